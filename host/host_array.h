@@ -1,0 +1,73 @@
+#pragma once
+// Host arrays <-> float images, without the host: host arrays are column
+// major (row index fastest), images x fastest, so both directions exchange
+// the first two axes. Host rows are image lines (y), host columns are x.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "../term/cimg_config.h"
+
+// What the import reads of one host array.
+struct HostArrayView {
+  int classId;             // host class number
+  int numberOfDimensions;  // entries 0 and 1 of dimensions are read whatever it says
+  const int* dimensions;   // rows, columns, then further dimensions
+  const void* elements;    // real (or logical) elements in column order
+};
+
+// Element counts and indices are 32-bit in the host's 7.0 API; the 32-bit
+// build also forms the buffer's byte size in 32 bits.
+constexpr std::uint64_t kMaxHostElements = sizeof(void*) == 4 ? (1ull << 30) : (1ull << 32);
+constexpr std::uint64_t kMaxHostExtent = 1ull << 31;
+
+// Logical, double, single and the eight integer classes, up to four dimensions.
+bool isImportableHostArray(int classId, int numberOfDimensions);
+
+struct ImageExtents {
+  unsigned width, height, depth, spectrum;
+};
+
+// With vdata, a three-dimensional array's pages become channels, not slices.
+ImageExtents extentsOfHostArray(const HostArrayView& view, bool vdata);
+
+// Refuses, with CImgArgumentException, extents whose element count or one of
+// whose extents reaches the limits above.
+void requireImportableExtents(const ImageExtents& extents);
+
+// The whole import: the empty image for a refused array, otherwise an owning
+// image of the array's extents filled from its elements. std::bad_alloc when
+// the buffer cannot be allocated.
+CImg<float> makeImageFromView(const HostArrayView& view, bool vdata);
+
+// Fills the whole (already allocated) image from the view's element block,
+// converting by the view's class.
+void makeImageFromMatlabData(CImg<float>& image, const HostArrayView& view);
+
+template <typename T>
+void cpMatlabData(CImg<float>& image, const T* block) {
+  const std::size_t w = image._width, h = image._height, d = image._depth, s = image._spectrum;
+  float* pixel = image._data;
+  for (std::size_t k = 0; k < s; ++k)
+    for (std::size_t z = 0; z < d; ++z)
+      for (std::size_t y = 0; y < h; ++y) {
+        const T* column = block + y + h * w * (z + d * k);
+        for (std::size_t x = 0; x < w; ++x) *pixel++ = static_cast<float>(column[h * x]);
+      }
+}
+
+// The host dimension vector of an exported image: height, width, depth, spectrum.
+std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image);
+
+// Writes the whole image, widened to T, into a host block of its element count.
+template <typename T>
+void populate_maltlab_array(const CImg<float>& image, T* block) {
+  const std::size_t w = image._width, h = image._height, d = image._depth, s = image._spectrum;
+  const float* pixel = image._data;
+  for (std::size_t k = 0; k < s; ++k)
+    for (std::size_t z = 0; z < d; ++z)
+      for (std::size_t y = 0; y < h; ++y) {
+        T* column = block + y + h * w * (z + d * k);
+        for (std::size_t x = 0; x < w; ++x) column[h * x] = static_cast<T>(*pixel++);
+      }
+}

@@ -1,0 +1,7 @@
+#pragma once
+#include "cimg_config.h"
+
+// For every pixel of every channel: the single-precision sum of 1 - I over
+// the ball of the given diameter, in the order of visit, mirrored at the
+// borders. The result has the input's extents (empty if any extent is 0).
+CImg<float> volumeBallTerm(const CImg<float>& input, int diameter);

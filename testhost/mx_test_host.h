@@ -1,0 +1,27 @@
+#pragma once
+// The test host's own side of libmx: how tests make argument arrays, read
+// results and provoke host failures. The plug-in never calls these.
+#include <stddef.h>
+
+#include "../host/mex_api.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// A zero-filled array of any class number (cell, struct and char included),
+// with an imaginary block when isComplex. NULL when it cannot be allocated.
+OSMERIC_HOST_API mxArray* mxTestCreateArray(int classId, int numberOfDimensions,
+                                            const int* dimensions, int isComplex);
+OSMERIC_HOST_API void mxTestDestroyArray(mxArray* array);
+OSMERIC_HOST_API void* mxTestRealData(const mxArray* array);
+OSMERIC_HOST_API void* mxTestImagData(const mxArray* array);
+OSMERIC_HOST_API size_t mxTestElementCount(const mxArray* array);
+// The next `count` calls of mxCreateNumericArray_700 return NULL.
+OSMERIC_HOST_API void mxTestFailNextCreates(int count);
+// Arrays made and not yet destroyed, both by tests and by plug-ins.
+OSMERIC_HOST_API int mxTestLiveArrays(void);
+
+#ifdef __cplusplus
+}
+#endif
