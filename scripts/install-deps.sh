@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Debian packages the build and the tests need, on a fresh machine (as root).
+set -euo pipefail
+packages=(cmake g++ make cimg-dev libgtest-dev libbenchmark-dev binutils)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi
