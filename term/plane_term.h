@@ -1,8 +1,12 @@
 #pragma once
 #include "cimg_config.h"
+#include "kernel_options.h"
 
 // For every pixel of the first slice of every channel: the single-precision
 // sum of 1 - I over the disc of the given diameter, mirrored at the borders
 // of the plane. Channel c of the input becomes slice c of the result, which
 // has extents (W, H, C, 1); it is empty when W, H, C or the depth is 0.
 CImg<float> planeDiscTerm(const CImg<float>& input, int diameter);
+
+// The same with the path, instruction set and threads chosen by the caller.
+CImg<float> planeDiscTerm(const CImg<float>& input, int diameter, const KernelOptions& options);

@@ -1,0 +1,17 @@
+#pragma once
+// The integer path. When every term 1 - v is an integer and the member count
+// times the largest |1 - v| is at most 2^24, every partial sum of a pixel is an
+// integer that single precision holds exactly, in any order of visit. Then
+// each run of members along x can be read off a row's running sums, and the
+// result is bit for bit the ordered sum. Binary masks, label maps and every
+// integer class of the host qualify unless their values are very large.
+#include <cstddef>
+
+#include "cpu_dispatch.h"
+
+// The largest |1 - v| for which the integer path stays exact.
+float integerTermLimit(int memberCount);
+
+// One pass over the `count` values the kernel reads of one channel.
+bool integerPathApplies(InstructionSet set, const float* values, std::size_t count,
+                        int memberCount);

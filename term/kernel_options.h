@@ -1,0 +1,21 @@
+#pragma once
+// How a kernel call runs, for the tests and the benchmark; the plug-in always
+// takes the defaults. None of these choices changes a bit of the result.
+#include "cpu_dispatch.h"
+
+enum class IntegerPath {
+  Detect,  // take it when one pass over the input shows that it is exact
+  Never,   // always the ordered sum
+  Always,  // skip the check: only for inputs known to qualify
+};
+
+// 1, or in a build with OSMERIC_PARALLEL the number of hardware threads.
+unsigned defaultThreadCount();
+
+struct KernelOptions {
+  IntegerPath integerPath = IntegerPath::Detect;
+  InstructionSet instructionSet = detectedInstructionSet();
+  // An upper bound: small calls use fewer threads. Ignored unless the build
+  // has OSMERIC_PARALLEL.
+  unsigned threads = defaultThreadCount();
+};

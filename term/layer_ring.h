@@ -1,0 +1,69 @@
+#pragma once
+// The layers one pass reads, held as padded rows in a ring as tall as the
+// footprint plus the rows in flight. Each row holds its terms 1 - v with the
+// mirror along x already applied (extent 4, reach 2, block of 8):
+//
+//      c b | a b c d | c b | 0 0 0 0
+//      -2-1  0 1 2 3   4 5   (zeros up to a whole block)
+//
+// so the kernels read x + dx for every member without a test. A ring slot is
+// reloaded only when the pass moves on to a layer it does not hold.
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "mirror_table.h"
+
+template <class T>
+class LayerRing {
+ public:
+  LayerRing(int slots, int rowsPerLayer, std::size_t rowLength)
+      : slots_(slots),
+        rowsPerLayer_(rowsPerLayer),
+        rowLength_(rowLength),
+        data_(static_cast<std::size_t>(slots) * rowsPerLayer * rowLength),
+        held_(slots, Key{-1, INT_MIN}) {}
+
+  // Makes the slot of `position` hold that layer of `channel`; load(row, m)
+  // fills the padded row of middle position m.
+  template <class Load>
+  void hold(int channel, int position, Load load) {
+    const int slot = slotOf(position);
+    if (held_[slot].channel == channel && held_[slot].position == position) return;
+    for (int m = 0; m < rowsPerLayer_; ++m) load(rowAt(slot, m), m);
+    held_[slot] = Key{channel, position};
+  }
+
+  const T* row(int position, int middle) const { return rowAt(slotOf(position), middle); }
+
+ private:
+  struct Key {
+    int channel, position;
+  };
+  int slotOf(int position) const {
+    const int s = position % slots_;
+    return s < 0 ? s + slots_ : s;
+  }
+  T* rowAt(int slot, int middle) {
+    return data_.data() + (static_cast<std::size_t>(slot) * rowsPerLayer_ + middle) * rowLength_;
+  }
+  const T* rowAt(int slot, int middle) const {
+    return data_.data() + (static_cast<std::size_t>(slot) * rowsPerLayer_ + middle) * rowLength_;
+  }
+
+  int slots_, rowsPerLayer_;
+  std::size_t rowLength_;
+  std::vector<T> data_;
+  std::vector<Key> held_;
+};
+
+// The padded terms of one input row of `width` pixels.
+void padTermRow(const float* source, int width, int reach, const MirrorTable& mirrorX,
+                float* row, std::size_t rowLength);
+
+// Running sums of the same padded terms, which must all be integers of at
+// most 2^24 in magnitude: sums[j] = term[0] + ... + term[j - 1], wrapping.
+// rowLength + 1 entries.
+void prefixTermRow(const float* source, int width, int reach, const MirrorTable& mirrorX,
+                   std::uint32_t* sums, std::size_t rowLength);

@@ -1,0 +1,168 @@
+#include "layer_term.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "footprint.h"
+#include "integer_path.h"
+#include "layer_ring.h"
+#include "mirror_table.h"
+#include "parallel_groups.h"
+
+namespace {
+
+int reachOf(const std::vector<MemberRun>& runs) {
+  int reach = 0;
+  for (const MemberRun& r : runs)
+    reach = std::max({reach, std::abs(r.outer), std::abs(r.middle), std::abs(r.dxFirst),
+                      std::abs(r.dxFirst + r.length - 1)});
+  return reach;
+}
+
+// What every group of kRowsInFlight output layers of one channel shares.
+struct Pass {
+  const float* input;
+  float* output;
+  LayerGeometry geometry;
+  InstructionSet instructionSet;
+  bool integer;
+  int reach;
+  std::size_t blocks;     // blocks of kBlockWidth per output row
+  std::size_t rowLength;  // padded row: blocks * kBlockWidth + 2 * reach
+  const std::vector<MemberRun>* runs;
+  std::vector<ScheduledSegment> schedule;
+  MirrorTable mirrorX, mirrorRows;
+  int groupsPerChannel;
+};
+
+int ringSlots(const Pass& pass) { return 2 * pass.reach + kRowsInFlight; }
+
+// The layers group (c, o0) reads: o0 - reach .. o0 + kRowsInFlight - 1 + reach.
+template <class T, class Load>
+void holdLayers(const Pass& pass, LayerRing<T>& ring, int c, int o0, Load load) {
+  const LayerGeometry& g = pass.geometry;
+  const float* channel = pass.input + g.inputChannelStride * c;
+  for (int p = o0 - pass.reach; p < o0 + kRowsInFlight + pass.reach; ++p) {
+    const float* layer = channel + g.inputLayerStride * mirrorIndex(p, g.layers);
+    ring.hold(c, p, [&](T* row, int m) {
+      load(layer + static_cast<std::size_t>(g.width) * m, row);
+    });
+  }
+}
+
+float* outputRow(const Pass& pass, int c, int o, int m) {
+  const LayerGeometry& g = pass.geometry;
+  return pass.output + g.outputChannelStride * c + g.outputLayerStride * o +
+         static_cast<std::size_t>(g.width) * m;
+}
+
+void orderedGroups(const Pass& pass, std::size_t first, std::size_t end) {
+  const LayerGeometry& g = pass.geometry;
+  LayerRing<float> ring(ringSlots(pass), g.rowsPerLayer, pass.rowLength);
+  std::vector<RowSegment> segments(pass.schedule.size());
+  const std::size_t stride = pass.blocks * kBlockWidth;
+  std::vector<float> rows(stride * kRowsInFlight);
+  for (std::size_t group = first; group < end; ++group) {
+    const int c = static_cast<int>(group / pass.groupsPerChannel);
+    const int o0 = static_cast<int>(group % pass.groupsPerChannel) * kRowsInFlight;
+    holdLayers(pass, ring, c, o0, [&](const float* source, float* row) {
+      padTermRow(source, g.width, pass.reach, pass.mirrorX, row, pass.rowLength);
+    });
+    for (int m = 0; m < g.rowsPerLayer; ++m) {
+      for (std::size_t i = 0; i < segments.size(); ++i) {
+        const ScheduledSegment& s = pass.schedule[i];
+        segments[i] = {ring.row(o0 + s.step, pass.mirrorRows(m + s.middle)) + pass.reach +
+                           s.dxFirst,
+                       s.length, s.rows};
+      }
+      addSegments(pass.instructionSet, segments.data(), segments.size(), pass.blocks,
+                  rows.data(), stride);
+      for (int k = 0; k < kRowsInFlight && o0 + k < g.layers; ++k)
+        std::memcpy(outputRow(pass, c, o0 + k, m), rows.data() + stride * k,
+                    sizeof(float) * g.width);
+    }
+  }
+}
+
+void integerGroups(const Pass& pass, std::size_t first, std::size_t end) {
+  const LayerGeometry& g = pass.geometry;
+  const std::vector<MemberRun>& runs = *pass.runs;
+  LayerRing<std::uint32_t> ring(ringSlots(pass), g.rowsPerLayer, pass.rowLength + 1);
+  std::vector<PrefixRun> prefixRuns(runs.size());
+  std::vector<float> row(pass.blocks * kBlockWidth);
+  for (std::size_t group = first; group < end; ++group) {
+    const int c = static_cast<int>(group / pass.groupsPerChannel);
+    const int o0 = static_cast<int>(group % pass.groupsPerChannel) * kRowsInFlight;
+    holdLayers(pass, ring, c, o0, [&](const float* source, std::uint32_t* sums) {
+      prefixTermRow(source, g.width, pass.reach, pass.mirrorX, sums, pass.rowLength);
+    });
+    for (int o = o0; o < o0 + kRowsInFlight && o < g.layers; ++o)
+      for (int m = 0; m < g.rowsPerLayer; ++m) {
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+          const MemberRun& r = runs[i];
+          const std::uint32_t* sums =
+              ring.row(o + r.outer, pass.mirrorRows(m + r.middle)) + pass.reach + r.dxFirst;
+          prefixRuns[i] = {sums + r.length, sums};
+        }
+        addPrefixRuns(pass.instructionSet, prefixRuns.data(), prefixRuns.size(), pass.blocks,
+                      row.data());
+        std::memcpy(outputRow(pass, c, o, m), row.data(), sizeof(float) * g.width);
+      }
+  }
+}
+
+bool takeIntegerPath(const float* input, const LayerGeometry& g, int members,
+                     const KernelOptions& options) {
+  switch (options.integerPath) {
+    case IntegerPath::Never:
+      return false;
+    case IntegerPath::Always:
+      return true;
+    case IntegerPath::Detect:
+      break;
+  }
+  // The layers of a channel that the kernel reads lie in one stretch.
+  const std::size_t read = g.inputLayerStride * g.layers;
+  for (int c = 0; c < g.channels; ++c)
+    if (!integerPathApplies(options.instructionSet, input + g.inputChannelStride * c, read,
+                            members))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
+               const std::vector<MemberRun>& runs, const KernelOptions& options) {
+  const int members = memberCount(runs);
+  const int reach = reachOf(runs);
+  const bool integer = takeIntegerPath(input, geometry, members, options);
+  const std::size_t blocks = (static_cast<std::size_t>(geometry.width) + kBlockWidth - 1) / kBlockWidth;
+  Pass pass{input,
+            output,
+            geometry,
+            options.instructionSet,
+            integer,
+            reach,
+            blocks,
+            blocks * kBlockWidth + 2 * static_cast<std::size_t>(reach),
+            &runs,
+            integer ? std::vector<ScheduledSegment>() : scheduleRows(runs, kRowsInFlight),
+            MirrorTable(geometry.width, reach),
+            MirrorTable(geometry.rowsPerLayer, reach),
+            (geometry.layers + kRowsInFlight - 1) / kRowsInFlight};
+
+  const std::size_t groups = static_cast<std::size_t>(pass.groupsPerChannel) * geometry.channels;
+  const double pixels = static_cast<double>(geometry.width) * geometry.rowsPerLayer *
+                        geometry.layers * geometry.channels;
+  const double termsPerPixel = integer ? 2.0 * runs.size() : members;
+  runGroups(groups, pixels * termsPerPixel, options.threads,
+            [&](std::size_t first, std::size_t end) {
+              if (pass.integer)
+                integerGroups(pass, first, end);
+              else
+                orderedGroups(pass, first, end);
+            });
+}

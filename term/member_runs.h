@@ -1,0 +1,32 @@
+#pragma once
+// A footprint as runs of members along x, and the schedule that lets several
+// output rows share every row they read. Both keep each pixel's order of
+// visit: the runs are listed in it, and the schedule only interleaves rows.
+#include <vector>
+
+// Consecutive members that differ only in dx. The kernels see every footprint
+// as layers (dz in the volume, dy in the plane) of rows (dy in the volume, a
+// single row in the plane); `outer` and `middle` are those two offsets.
+struct MemberRun {
+  int outer, middle;
+  int dxFirst, length;
+};
+
+// The members of the ball (dz, dy, dx) and of the disc (dy, 0, dx), in the
+// order of visit.
+std::vector<MemberRun> ballRuns(int diameter);
+std::vector<MemberRun> discRuns(int diameter);
+
+int memberCount(const std::vector<MemberRun>& runs);
+
+// Output rows o0 .. o0+K-1 of one middle position run together; row k lags
+// k layers behind row 0, so at step s every row reads layer o0 + s, at the
+// same middle offset and the same dx. A segment is a stretch of dx of one
+// step and middle offset, with the set of rows that add it (bit k: row k).
+struct ScheduledSegment {
+  int step, middle;
+  int dxFirst, length;
+  unsigned rows;
+};
+
+std::vector<ScheduledSegment> scheduleRows(const std::vector<MemberRun>& runs, int rowsInFlight);

@@ -1,0 +1,270 @@
+// The shipped kernels against the literal reference, bit for bit, over every
+// path they can take: ordered or integer, each instruction set, threads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../term/integer_path.h"
+#include "../term/kernel_options.h"
+#include "../term/member_runs.h"
+#include "../term/plane_term.h"
+#include "../term/volume_term.h"
+#include "reference_term.h"
+
+namespace {
+
+enum class Variant { Volume, Plane };
+
+CImg<float> shippedTerm(Variant variant, const CImg<float>& image, int g,
+                        const KernelOptions& options) {
+  return variant == Variant::Volume ? volumeBallTerm(image, g, options)
+                                    : planeDiscTerm(image, g, options);
+}
+
+CImg<float> referenceTerm(Variant variant, const CImg<float>& image, int g) {
+  return variant == Variant::Volume ? referenceVolumeBallTerm(image, g)
+                                    : referencePlaneDiscTerm(image, g);
+}
+
+int members(Variant variant, int g) {
+  return memberCount(variant == Variant::Volume ? ballRuns(g) : discRuns(g));
+}
+
+std::uint32_t bitsOf(float v) {
+  std::uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Bit for bit; where two NaNs meet, their payload depends on operand order,
+// so there only NaN-ness is compared.
+::testing::AssertionResult sameBits(const CImg<float>& expected, const CImg<float>& actual) {
+  if (expected.width() != actual.width() || expected.height() != actual.height() ||
+      expected.depth() != actual.depth() || expected.spectrum() != actual.spectrum())
+    return ::testing::AssertionFailure() << "extents differ";
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const float e = expected[i], a = actual[i];
+    if (std::isnan(e) && std::isnan(a)) continue;
+    if (bitsOf(e) != bitsOf(a))
+      return ::testing::AssertionFailure()
+             << "element " << i << ": expected " << e << " (0x" << std::hex << bitsOf(e)
+             << "), got " << a << " (0x" << bitsOf(a) << std::dec << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct Shape {
+  int w, h, d, c;
+};
+
+std::string shapeName(const Shape& s) {
+  return std::to_string(s.w) + "x" + std::to_string(s.h) + "x" + std::to_string(s.d) + "x" +
+         std::to_string(s.c);
+}
+
+// Inputs of one shape. Wide floats make the order of addition visible in the
+// last bits; the integer images sit on both sides of the exactness bound.
+enum class Fill { UnitFloats, WideFloats, Mask, Labels, AtBound, PastBound, NonFinite };
+
+const char* fillName(Fill f) {
+  switch (f) {
+    case Fill::UnitFloats: return "unit floats";
+    case Fill::WideFloats: return "wide floats";
+    case Fill::Mask: return "mask";
+    case Fill::Labels: return "labels";
+    case Fill::AtBound: return "at the bound";
+    case Fill::PastBound: return "past the bound";
+    case Fill::NonFinite: return "NaN and infinities";
+  }
+  return "";
+}
+
+CImg<float> makeImage(const Shape& s, Fill fill, int memberCount, unsigned seed) {
+  CImg<float> image(s.w, s.h, s.d, s.c);
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::uniform_int_distribution<int> label(-3, 200);
+  const float limit = integerTermLimit(memberCount);
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    float& v = image[i];
+    switch (fill) {
+      case Fill::UnitFloats: v = unit(random); break;
+      case Fill::WideFloats: v = (unit(random) - 0.5f) * std::exp2(float(random() % 40) - 10.0f); break;
+      case Fill::Mask: v = random() % 2 ? 1.0f : 0.0f; break;
+      case Fill::Labels: v = float(label(random)); break;
+      // Terms 1 - v of magnitude up to the limit, and beyond it by one.
+      case Fill::AtBound: v = random() % 2 ? 1.0f - limit : 1.0f + limit; break;
+      case Fill::PastBound: v = random() % 2 ? -limit : 1.0f + limit + 1.0f; break;
+      case Fill::NonFinite: {
+        const unsigned r = random() % 16;
+        v = r == 0   ? std::numeric_limits<float>::quiet_NaN()
+            : r == 1 ? std::numeric_limits<float>::infinity()
+            : r == 2 ? -std::numeric_limits<float>::infinity()
+                     : unit(random);
+        break;
+      }
+    }
+  }
+  return image;
+}
+
+std::vector<KernelOptions> everyPath(bool integerQualifies) {
+  std::vector<KernelOptions> paths;
+  for (InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2}) {
+    if (!instructionSetAvailable(set)) continue;
+    for (IntegerPath p : {IntegerPath::Detect, IntegerPath::Never, IntegerPath::Always}) {
+      if (p == IntegerPath::Always && !integerQualifies) continue;
+      for (unsigned threads : {1u, 3u}) {
+        KernelOptions o;
+        o.instructionSet = set;
+        o.integerPath = p;
+        o.threads = threads;
+        paths.push_back(o);
+      }
+    }
+  }
+  return paths;
+}
+
+std::string pathName(const KernelOptions& o) {
+  return std::string(o.instructionSet == InstructionSet::Avx2 ? "avx2" : "baseline") +
+         (o.integerPath == IntegerPath::Detect ? ", detect"
+          : o.integerPath == IntegerPath::Never ? ", ordered"
+                                                : ", integer") +
+         ", " + std::to_string(o.threads) + " threads";
+}
+
+struct KernelCase {
+  Variant variant;
+  Shape shape;
+  std::vector<int> diameters;
+};
+
+class FastKernel : public ::testing::TestWithParam<KernelCase> {};
+
+TEST_P(FastKernel, MatchesTheReferenceBitForBitOnEveryPath) {
+  const KernelCase& k = GetParam();
+  const Fill fills[] = {Fill::UnitFloats, Fill::WideFloats, Fill::Mask,     Fill::Labels,
+                        Fill::AtBound,    Fill::PastBound,  Fill::NonFinite};
+  for (int g : k.diameters)
+    for (Fill fill : fills) {
+      const int count = std::max(members(k.variant, g), 1);
+      const CImg<float> image = makeImage(k.shape, fill, count, 1000u * g + unsigned(fill));
+      const bool integer = fill == Fill::Mask || fill == Fill::AtBound ||
+                           (fill == Fill::Labels && 201 * count <= (1 << 24));
+      const CImg<float> expected = referenceTerm(k.variant, image, g);
+      for (const KernelOptions& o : everyPath(integer)) {
+        SCOPED_TRACE("g = " + std::to_string(g) + ", " + fillName(fill) + ", " + pathName(o));
+        EXPECT_TRUE(sameBits(expected, shippedTerm(k.variant, image, g, o)));
+      }
+    }
+}
+
+const std::vector<int> kSmallDiameters = {-7, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+const std::vector<int> kLargeDiameters = {13, 16, 19};
+
+INSTANTIATE_TEST_SUITE_P(
+    Volume, FastKernel,
+    ::testing::Values(
+        // every extent from 1 to 9 on some axis, many shorter than the reach
+        KernelCase{Variant::Volume, {1, 1, 1, 1}, kSmallDiameters},
+        KernelCase{Variant::Volume, {2, 3, 1, 2}, kSmallDiameters},
+        KernelCase{Variant::Volume, {9, 1, 4, 1}, kSmallDiameters},
+        KernelCase{Variant::Volume, {5, 6, 7, 1}, kSmallDiameters},
+        KernelCase{Variant::Volume, {8, 9, 3, 2}, kSmallDiameters},
+        KernelCase{Variant::Volume, {1, 7, 9, 1}, kSmallDiameters},
+        // rows longer than one block, layers not a multiple of the rows in flight
+        KernelCase{Variant::Volume, {37, 4, 5, 1}, {3, 6, 9}},
+        KernelCase{Variant::Volume, {11, 12, 13, 1}, kLargeDiameters}),
+    [](const auto& info) { return shapeName(info.param.shape); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Plane, FastKernel,
+    ::testing::Values(KernelCase{Variant::Plane, {1, 1, 1, 1}, kSmallDiameters},
+                      KernelCase{Variant::Plane, {3, 2, 1, 3}, kSmallDiameters},
+                      KernelCase{Variant::Plane, {9, 4, 2, 2}, kSmallDiameters},
+                      KernelCase{Variant::Plane, {1, 8, 1, 1}, kSmallDiameters},
+                      KernelCase{Variant::Plane, {7, 5, 3, 1}, kSmallDiameters},
+                      KernelCase{Variant::Plane, {70, 33, 1, 2}, {3, 8, 15, 31}},
+                      KernelCase{Variant::Plane, {6, 9, 1, 1}, kLargeDiameters}),
+    [](const auto& info) { return shapeName(info.param.shape); });
+
+TEST(IntegerPath, QualifiesExactlyUpToTheBound) {
+  const struct {
+    Variant variant;
+    int g;
+  } cases[] = {{Variant::Volume, 3}, {Variant::Volume, 9}, {Variant::Volume, 15},
+               {Variant::Plane, 3},  {Variant::Plane, 5},  {Variant::Plane, 31}};
+  for (const auto& c : cases) {
+    const int count = members(c.variant, c.g);
+    const float limit = integerTermLimit(count);
+    SCOPED_TRACE("g = " + std::to_string(c.g) + ", members " + std::to_string(count));
+    EXPECT_LE(double(limit) * count, double(1 << 24));
+    EXPECT_GT((double(limit) + 1) * count, double(1 << 24));
+    const struct {
+      float value;
+      bool qualifies;
+    } values[] = {{1.0f - limit, true},
+                  {1.0f + limit, true},
+                  {-limit, false},
+                  {2.0f + limit, false},
+                  {0.5f, false},
+                  {std::numeric_limits<float>::quiet_NaN(), false},
+                  {std::numeric_limits<float>::infinity(), false},
+                  {-std::numeric_limits<float>::infinity(), false}};
+    for (InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2}) {
+      if (!instructionSetAvailable(set)) continue;
+      for (const auto& v : values)
+        // the odd value once in every position of a long run of zeros and ones
+        for (std::size_t at : {std::size_t(0), std::size_t(13), std::size_t(63), std::size_t(70)}) {
+          std::vector<float> image(71, 0.0f);
+          for (std::size_t i = 0; i < image.size(); i += 3) image[i] = 1.0f;
+          image[at] = v.value;
+          EXPECT_EQ(integerPathApplies(set, image.data(), image.size(), count), v.qualifies)
+              << v.value << " at " << at;
+        }
+    }
+  }
+}
+
+TEST(ScheduleRows, KeepsEveryRowInItsOrderOfVisit) {
+  for (Variant variant : {Variant::Volume, Variant::Plane})
+    for (int g = 1; g <= 16; ++g) {
+      const std::vector<MemberRun> runs = variant == Variant::Volume ? ballRuns(g) : discRuns(g);
+      std::vector<std::vector<int>> visit;  // (outer, middle, dx) in order
+      for (const MemberRun& r : runs)
+        for (int dx = r.dxFirst; dx < r.dxFirst + r.length; ++dx)
+          visit.push_back({r.outer, r.middle, dx});
+      for (int rows = 1; rows <= 4; ++rows) {
+        const std::vector<ScheduledSegment> schedule = scheduleRows(runs, rows);
+        for (int k = 0; k < rows; ++k) {
+          std::vector<std::vector<int>> seen;
+          for (const ScheduledSegment& s : schedule)
+            if (s.rows >> k & 1u)
+              for (int dx = s.dxFirst; dx < s.dxFirst + s.length; ++dx)
+                seen.push_back({s.step - k, s.middle, dx});
+          EXPECT_EQ(seen, visit) << "g = " << g << ", row " << k << " of " << rows;
+        }
+      }
+    }
+}
+
+// The order of visit decides this sum: dx in the outer loop would give
+// 16777220, the exact sum is 16777224.
+TEST(FastKernel, AddsInTheOrderOfVisit) {
+  CImg<float> image(3, 3, 1, 1, 0.0f);
+  image(1, 0) = -16777215.0f;
+  for (const KernelOptions& o : everyPath(false)) {
+    SCOPED_TRACE(pathName(o));
+    EXPECT_EQ(planeDiscTerm(image, 3, o)(1, 1), 16777216.0f);
+    EXPECT_TRUE(sameBits(referenceVolumeBallTerm(image, 3), volumeBallTerm(image, 3, o)));
+  }
+}
+
+}  // namespace
