@@ -1,0 +1,154 @@
+// The shipped kernels side by side with the literal reference, in one run:
+// every case is timed for both, and the ratios of the medians close the run.
+//
+//   build/bench/osmeric_bench            (all cases)
+//   build/bench/osmeric_bench --benchmark_filter=plane
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../term/kernel_options.h"
+#include "../term/plane_term.h"
+#include "../term/volume_term.h"
+#include "../tests/reference_term.h"
+
+namespace {
+
+enum class Variant { Volume, Plane };
+enum class Input { Floats, Mask };
+enum class Kernel { Reference, Shipped, Ordered, OneThread, Baseline };
+
+const char* kernelName(Kernel k) {
+  switch (k) {
+    case Kernel::Reference: return "reference";
+    case Kernel::Shipped: return "shipped";
+    case Kernel::Ordered: return "ordered";
+    case Kernel::OneThread: return "one-thread";
+    case Kernel::Baseline: return "baseline";
+  }
+  return "";
+}
+
+struct Case {
+  Variant variant;
+  int w, h, d;
+  int g;
+  Input input;
+  std::string name() const {
+    return std::string(variant == Variant::Volume ? "volume/" : "plane/") + std::to_string(w) +
+           "x" + std::to_string(h) + (variant == Variant::Volume ? "x" + std::to_string(d) : "") +
+           "/g" + std::to_string(g) + (input == Input::Floats ? "/floats" : "/mask");
+  }
+};
+
+// Random floats in [0, 1) or a binary mask, made once per shape and kind.
+const CImg<float>& inputFor(const Case& c) {
+  static std::map<std::string, CImg<float>> made;
+  const std::string key = std::to_string(c.w) + "x" + std::to_string(c.h) + "x" +
+                          std::to_string(c.d) + (c.input == Input::Floats ? "f" : "m");
+  auto it = made.find(key);
+  if (it != made.end()) return it->second;
+  CImg<float> image(c.w, c.h, c.d, 1);
+  std::mt19937 random(12345);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (std::size_t i = 0; i < image.size(); ++i)
+    image[i] = c.input == Input::Floats ? unit(random) : (unit(random) < 0.5f ? 0.0f : 1.0f);
+  return made.emplace(key, std::move(image)).first->second;
+}
+
+CImg<float> run(const Case& c, Kernel k) {
+  const CImg<float>& image = inputFor(c);
+  if (k == Kernel::Reference)
+    return c.variant == Variant::Volume ? referenceVolumeBallTerm(image, c.g)
+                                        : referencePlaneDiscTerm(image, c.g);
+  KernelOptions options;
+  if (k == Kernel::Ordered) options.integerPath = IntegerPath::Never;
+  if (k == Kernel::OneThread) options.threads = 1;
+  if (k == Kernel::Baseline) options.instructionSet = InstructionSet::Baseline;
+  return c.variant == Variant::Volume ? volumeBallTerm(image, c.g, options)
+                                      : planeDiscTerm(image, c.g, options);
+}
+
+void measure(benchmark::State& state, Case c, Kernel k) {
+  // One untimed call: the result buffer's pages are then reused, not faulted in.
+  if (k != Kernel::Reference) benchmark::DoNotOptimize(run(c, k).data());
+  for (auto _ : state) {
+    CImg<float> result = run(c, k);
+    benchmark::DoNotOptimize(result.data());
+    benchmark::ClobberMemory();
+  }
+  const double pixels = static_cast<double>(c.w) * c.h * (c.variant == Variant::Volume ? c.d : 1);
+  state.counters["Mpx/s"] =
+      benchmark::Counter(pixels * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
+// Collects the medians and prints the ratios once every case has run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        median_[r.run_name.function_name] = r.GetAdjustedRealTime();
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\nRatios of medians (how many times faster the second kernel is):\n");
+    for (const auto& [name, time] : median_) {
+      const std::string base = name.substr(0, name.rfind('/'));
+      const std::string kernel = name.substr(name.rfind('/') + 1);
+      if (kernel == "shipped") continue;
+      const auto shipped = median_.find(base + "/shipped");
+      if (shipped == median_.end()) continue;
+      std::printf("  %-34s %10s / shipped = %8.2f\n", base.c_str(), kernel.c_str(),
+                  time / shipped->second);
+    }
+    std::printf("instruction set: %s, threads: %u\n",
+                detectedInstructionSet() == InstructionSet::Avx2 ? "AVX2+FMA" : "baseline",
+                defaultThreadCount());
+  }
+
+ private:
+  std::map<std::string, double> median_;
+};
+
+void registerCase(const Case& c, std::vector<Kernel> kernels) {
+  if (defaultThreadCount() > 1) kernels.push_back(Kernel::OneThread);
+  for (Kernel k : kernels) {
+    auto* b = benchmark::RegisterBenchmark((c.name() + "/" + kernelName(k)).c_str(), measure, c, k)
+                  ->Unit(benchmark::kMillisecond)
+                  ->UseRealTime()
+                  ->ReportAggregatesOnly(true);
+    // The reference takes seconds: a few single calls; the rest settle in time.
+    if (k == Kernel::Reference)
+      b->Iterations(1)->Repetitions(3);
+    else
+      b->MinTime(0.2)->Repetitions(5);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<Kernel> againstReference = {Kernel::Reference, Kernel::Shipped,
+                                                Kernel::Baseline};
+  for (int g : {3, 9, 15}) {
+    registerCase({Variant::Volume, 128, 128, 128, g, Input::Floats}, againstReference);
+    registerCase({Variant::Volume, 128, 128, 128, g, Input::Mask},
+                 {Kernel::Reference, Kernel::Shipped, Kernel::Ordered});
+  }
+  registerCase({Variant::Volume, 256, 256, 64, 9, Input::Floats}, againstReference);
+  for (int g : {5, 15, 31}) {
+    registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Floats}, againstReference);
+    registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Mask}, {Kernel::Shipped, Kernel::Ordered});
+  }
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
