@@ -4,12 +4,17 @@
 //   osmeric_time PLUGIN IMAGE.f32 ROWS COLUMNS PAGES DIAMETER CALLS RESULT.f64
 //
 // IMAGE.f32 holds single-precision elements in the host's column order. It
-// prints the median seconds of CALLS calls and writes the last result.
+// prints the median seconds of CALLS calls after one more to warm up, and
+// writes the last result.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#if defined(__GLIBC__) || defined(__linux__)
+#include <malloc.h>
+#endif
 
 #include "mex_plugin.h"
 #include "mx_test_host.h"
@@ -20,6 +25,13 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
+#if defined(M_MMAP_THRESHOLD)
+  // Freed buffers go back to the heap and serve the next call: the timing then
+  // leaves out the page faults of fresh mappings, for the plug-in's own
+  // buffers and the test host's result arrays alike.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
   const int dims[] = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])};
   const double diameter = std::atof(argv[6]);
   const int calls = std::max(1, std::atoi(argv[7]));
@@ -41,12 +53,13 @@ int main(int argc, char** argv) {
   const mxArray* prhs[2] = {image, diameterArg};
   mxArray* last = nullptr;
   std::vector<double> seconds;
-  for (int i = 0; i < calls; ++i) {
+  for (int i = 0; i <= calls; ++i) {  // call 0 warms up
     mxArray* plhs[1] = {nullptr};
     const auto start = std::chrono::steady_clock::now();
     plugin.call(1, plhs, 2, prhs);
-    seconds.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (i > 0)
+      seconds.push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (last) mxTestDestroyArray(last);
     last = plhs[0];
   }

@@ -2,6 +2,7 @@
 // Host arrays <-> float images, without the host: host arrays are column
 // major (row index fastest), images x fastest, so both directions exchange
 // the first two axes. Host rows are image lines (y), host columns are x.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -44,16 +45,27 @@ CImg<float> makeImageFromView(const HostArrayView& view, bool vdata);
 // converting by the view's class.
 void makeImageFromMatlabData(CImg<float>& image, const HostArrayView& view);
 
+// Host blocks run down the columns, images along the rows: each slice is a
+// transpose, copied in square tiles so that neither side strides through
+// memory a page at a time.
+constexpr std::size_t kTransposeTile = 16;
+
 template <typename T>
 void cpMatlabData(CImg<float>& image, const T* block) {
-  const std::size_t w = image._width, h = image._height, d = image._depth, s = image._spectrum;
-  float* pixel = image._data;
-  for (std::size_t k = 0; k < s; ++k)
-    for (std::size_t z = 0; z < d; ++z)
-      for (std::size_t y = 0; y < h; ++y) {
-        const T* column = block + y + h * w * (z + d * k);
-        for (std::size_t x = 0; x < w; ++x) *pixel++ = static_cast<float>(column[h * x]);
+  const std::size_t w = image._width, h = image._height;
+  const std::size_t slices = static_cast<std::size_t>(image._depth) * image._spectrum;
+  for (std::size_t slice = 0; slice < slices; ++slice) {
+    const T* columns = block + h * w * slice;
+    float* rows = image._data + w * h * slice;
+    for (std::size_t y0 = 0; y0 < h; y0 += kTransposeTile)
+      for (std::size_t x0 = 0; x0 < w; x0 += kTransposeTile) {
+        const std::size_t yEnd = std::min(h, y0 + kTransposeTile);
+        const std::size_t xEnd = std::min(w, x0 + kTransposeTile);
+        for (std::size_t y = y0; y < yEnd; ++y)
+          for (std::size_t x = x0; x < xEnd; ++x)
+            rows[x + w * y] = static_cast<float>(columns[y + h * x]);
       }
+  }
 }
 
 // The host dimension vector of an exported image: height, width, depth, spectrum.
@@ -62,12 +74,18 @@ std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image);
 // Writes the whole image, widened to T, into a host block of its element count.
 template <typename T>
 void populate_maltlab_array(const CImg<float>& image, T* block) {
-  const std::size_t w = image._width, h = image._height, d = image._depth, s = image._spectrum;
-  const float* pixel = image._data;
-  for (std::size_t k = 0; k < s; ++k)
-    for (std::size_t z = 0; z < d; ++z)
-      for (std::size_t y = 0; y < h; ++y) {
-        T* column = block + y + h * w * (z + d * k);
-        for (std::size_t x = 0; x < w; ++x) column[h * x] = static_cast<T>(*pixel++);
+  const std::size_t w = image._width, h = image._height;
+  const std::size_t slices = static_cast<std::size_t>(image._depth) * image._spectrum;
+  for (std::size_t slice = 0; slice < slices; ++slice) {
+    const float* rows = image._data + w * h * slice;
+    T* columns = block + h * w * slice;
+    for (std::size_t x0 = 0; x0 < w; x0 += kTransposeTile)
+      for (std::size_t y0 = 0; y0 < h; y0 += kTransposeTile) {
+        const std::size_t yEnd = std::min(h, y0 + kTransposeTile);
+        const std::size_t xEnd = std::min(w, x0 + kTransposeTile);
+        for (std::size_t x = x0; x < xEnd; ++x)
+          for (std::size_t y = y0; y < yEnd; ++y)
+            columns[y + h * x] = static_cast<T>(rows[x + w * y]);
       }
+  }
 }

@@ -3,7 +3,7 @@
 # single thread, and prints the ratios. Installs Debian's python3-scipy (root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ! python3 -c "import scipy.ndimage" 2>/dev/null; then
+if ! /usr/bin/python3 -c "import scipy.ndimage" 2>/dev/null; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   apt-get install -y --no-install-recommends python3-scipy
@@ -11,4 +11,5 @@ fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j8 --target osmeric_time osmeric_volumetric osmeric_planar >/dev/null
 plugin_suffix=$(cd build && ls Osmeric.mex* | head -1)
-python3 scripts/bench_scipy.py build/bench/osmeric_time "build/$plugin_suffix" "build/planar/$plugin_suffix"
+# Debian's interpreter, which is the one python3-scipy installs into.
+/usr/bin/python3 scripts/bench_scipy.py build/bench/osmeric_time "build/$plugin_suffix" "build/planar/$plugin_suffix"

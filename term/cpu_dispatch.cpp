@@ -31,21 +31,22 @@ InstructionSet detectedInstructionSet() {
 }
 
 void addSegments(InstructionSet set, const RowSegment* segments, std::size_t count,
-                 std::size_t blocks, float* rows, std::size_t rowStride) {
+                 std::size_t x0, std::size_t pixels, float* rows, std::size_t rowStride) {
 #if OSMERIC_CAN_DISPATCH_AVX2
-  if (set == InstructionSet::Avx2) return avx2::addSegments(segments, count, blocks, rows, rowStride);
+  if (set == InstructionSet::Avx2)
+    return avx2::addSegments(segments, count, x0, pixels, rows, rowStride);
 #endif
   (void)set;
-  baseline::addSegments(segments, count, blocks, rows, rowStride);
+  baseline::addSegments(segments, count, x0, pixels, rows, rowStride);
 }
 
-void addPrefixRuns(InstructionSet set, const PrefixRun* runs, std::size_t count,
-                   std::size_t blocks, float* row) {
+void addPrefixRuns(InstructionSet set, const PrefixRun* runs, std::size_t count, std::size_t x0,
+                   std::size_t pixels, float* row) {
 #if OSMERIC_CAN_DISPATCH_AVX2
-  if (set == InstructionSet::Avx2) return avx2::addPrefixRuns(runs, count, blocks, row);
+  if (set == InstructionSet::Avx2) return avx2::addPrefixRuns(runs, count, x0, pixels, row);
 #endif
   (void)set;
-  baseline::addPrefixRuns(runs, count, blocks, row);
+  baseline::addPrefixRuns(runs, count, x0, pixels, row);
 }
 
 bool termsAreIntegers(InstructionSet set, const float* values, std::size_t count, float limit) {

@@ -11,7 +11,7 @@ InstructionSet detectedInstructionSet();
 bool instructionSetAvailable(InstructionSet set);
 
 void addSegments(InstructionSet set, const RowSegment* segments, std::size_t count,
-                 std::size_t blocks, float* rows, std::size_t rowStride);
-void addPrefixRuns(InstructionSet set, const PrefixRun* runs, std::size_t count,
-                   std::size_t blocks, float* row);
+                 std::size_t x0, std::size_t pixels, float* rows, std::size_t rowStride);
+void addPrefixRuns(InstructionSet set, const PrefixRun* runs, std::size_t count, std::size_t x0,
+                   std::size_t pixels, float* row);
 bool termsAreIntegers(InstructionSet set, const float* values, std::size_t count, float limit);

@@ -29,8 +29,9 @@ struct Pass {
   InstructionSet instructionSet;
   bool integer;
   int reach;
-  std::size_t blocks;     // blocks of kBlockWidth per output row
-  std::size_t rowLength;  // padded row: blocks * kBlockWidth + 2 * reach
+  std::size_t pixels;     // an output row as the kernels see it: whole quanta
+  std::size_t direct;     // pixels the kernels write straight into the result
+  std::size_t rowLength;  // padded row: pixels + 2 * reach
   const std::vector<MemberRun>* runs;
   std::vector<ScheduledSegment> schedule;
   MirrorTable mirrorX, mirrorRows;
@@ -62,14 +63,14 @@ void orderedGroups(const Pass& pass, std::size_t first, std::size_t end) {
   const LayerGeometry& g = pass.geometry;
   LayerRing<float> ring(ringSlots(pass), g.rowsPerLayer, pass.rowLength);
   std::vector<RowSegment> segments(pass.schedule.size());
-  const std::size_t stride = pass.blocks * kBlockWidth;
-  std::vector<float> rows(stride * kRowsInFlight);
+  std::vector<float> rows(pass.pixels * kRowsInFlight);
   for (std::size_t group = first; group < end; ++group) {
     const int c = static_cast<int>(group / pass.groupsPerChannel);
     const int o0 = static_cast<int>(group % pass.groupsPerChannel) * kRowsInFlight;
     holdLayers(pass, ring, c, o0, [&](const float* source, float* row) {
       padTermRow(source, g.width, pass.reach, pass.mirrorX, row, pass.rowLength);
     });
+    const bool everyRow = o0 + kRowsInFlight <= g.layers;
     for (int m = 0; m < g.rowsPerLayer; ++m) {
       for (std::size_t i = 0; i < segments.size(); ++i) {
         const ScheduledSegment& s = pass.schedule[i];
@@ -77,11 +78,18 @@ void orderedGroups(const Pass& pass, std::size_t first, std::size_t end) {
                            s.dxFirst,
                        s.length, s.rows};
       }
-      addSegments(pass.instructionSet, segments.data(), segments.size(), pass.blocks,
-                  rows.data(), stride);
+      // Whole quanta go straight into the result; the rest through `rows`.
+      const std::size_t x0 = everyRow ? pass.direct : 0;
+      if (x0 > 0)
+        addSegments(pass.instructionSet, segments.data(), segments.size(), 0, x0,
+                    outputRow(pass, c, o0, m), g.outputLayerStride);
+      if (x0 == pass.pixels) continue;
+      const std::size_t rest = pass.pixels - x0;
+      addSegments(pass.instructionSet, segments.data(), segments.size(), x0, rest, rows.data(),
+                  rest);
       for (int k = 0; k < kRowsInFlight && o0 + k < g.layers; ++k)
-        std::memcpy(outputRow(pass, c, o0 + k, m), rows.data() + stride * k,
-                    sizeof(float) * g.width);
+        std::memcpy(outputRow(pass, c, o0 + k, m) + x0, rows.data() + rest * k,
+                    sizeof(float) * (g.width - x0));
     }
   }
 }
@@ -91,12 +99,13 @@ void integerGroups(const Pass& pass, std::size_t first, std::size_t end) {
   const std::vector<MemberRun>& runs = *pass.runs;
   LayerRing<std::uint32_t> ring(ringSlots(pass), g.rowsPerLayer, pass.rowLength + 1);
   std::vector<PrefixRun> prefixRuns(runs.size());
-  std::vector<float> row(pass.blocks * kBlockWidth);
+  std::vector<float> row(pass.pixels), terms(pass.rowLength);
   for (std::size_t group = first; group < end; ++group) {
     const int c = static_cast<int>(group / pass.groupsPerChannel);
     const int o0 = static_cast<int>(group % pass.groupsPerChannel) * kRowsInFlight;
     holdLayers(pass, ring, c, o0, [&](const float* source, std::uint32_t* sums) {
-      prefixTermRow(source, g.width, pass.reach, pass.mirrorX, sums, pass.rowLength);
+      prefixTermRow(source, g.width, pass.reach, pass.mirrorX, terms.data(), sums,
+                    pass.rowLength);
     });
     for (int o = o0; o < o0 + kRowsInFlight && o < g.layers; ++o)
       for (int m = 0; m < g.rowsPerLayer; ++m) {
@@ -106,9 +115,14 @@ void integerGroups(const Pass& pass, std::size_t first, std::size_t end) {
               ring.row(o + r.outer, pass.mirrorRows(m + r.middle)) + pass.reach + r.dxFirst;
           prefixRuns[i] = {sums + r.length, sums};
         }
-        addPrefixRuns(pass.instructionSet, prefixRuns.data(), prefixRuns.size(), pass.blocks,
-                      row.data());
-        std::memcpy(outputRow(pass, c, o, m), row.data(), sizeof(float) * g.width);
+        float* out = outputRow(pass, c, o, m);
+        if (pass.direct > 0)
+          addPrefixRuns(pass.instructionSet, prefixRuns.data(), prefixRuns.size(), 0,
+                        pass.direct, out);
+        if (pass.direct == pass.pixels) continue;
+        addPrefixRuns(pass.instructionSet, prefixRuns.data(), prefixRuns.size(), pass.direct,
+                      pass.pixels - pass.direct, row.data());
+        std::memcpy(out + pass.direct, row.data(), sizeof(float) * (g.width - pass.direct));
       }
   }
 }
@@ -139,15 +153,17 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
   const int members = memberCount(runs);
   const int reach = reachOf(runs);
   const bool integer = takeIntegerPath(input, geometry, members, options);
-  const std::size_t blocks = (static_cast<std::size_t>(geometry.width) + kBlockWidth - 1) / kBlockWidth;
+  const std::size_t width = static_cast<std::size_t>(geometry.width);
+  const std::size_t pixels = (width + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum;
   Pass pass{input,
             output,
             geometry,
             options.instructionSet,
             integer,
             reach,
-            blocks,
-            blocks * kBlockWidth + 2 * static_cast<std::size_t>(reach),
+            pixels,
+            width / kPixelQuantum * kPixelQuantum,
+            pixels + 2 * static_cast<std::size_t>(reach),
             &runs,
             integer ? std::vector<ScheduledSegment>() : scheduleRows(runs, kRowsInFlight),
             MirrorTable(geometry.width, reach),
@@ -155,10 +171,10 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
             (geometry.layers + kRowsInFlight - 1) / kRowsInFlight};
 
   const std::size_t groups = static_cast<std::size_t>(pass.groupsPerChannel) * geometry.channels;
-  const double pixels = static_cast<double>(geometry.width) * geometry.rowsPerLayer *
+  const double area = static_cast<double>(geometry.width) * geometry.rowsPerLayer *
                         geometry.layers * geometry.channels;
   const double termsPerPixel = integer ? 2.0 * runs.size() : members;
-  runGroups(groups, pixels * termsPerPixel, options.threads,
+  runGroups(groups, area * termsPerPixel, options.threads,
             [&](std::size_t first, std::size_t end) {
               if (pass.integer)
                 integerGroups(pass, first, end);

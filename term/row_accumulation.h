@@ -1,8 +1,8 @@
 #pragma once
 // The inner loops of both kernels, one set per instruction set (see
-// cpu_dispatch.h for the choice). Output rows are cut into blocks of
-// kBlockWidth pixels whose sums stay in registers while every segment of the
-// footprint is added; the rows they read are padded, so no x is mirrored here.
+// cpu_dispatch.h for the choice). Output rows are cut into blocks of pixels
+// whose sums stay in registers while every segment of the footprint is
+// added; the rows they read are padded, so no x is mirrored here.
 //
 // Only plain data crosses this interface: the files that implement it are
 // built with other instruction sets and must not emit shared inline code.
@@ -11,12 +11,13 @@
 
 // Output rows that run together in the ordered sum.
 constexpr int kRowsInFlight = 2;
-// Pixels per block, for every instruction set: the widest block.
-constexpr int kBlockWidth = 32;
+// Rows reach the kernels as whole multiples of this many pixels, a multiple
+// of every vector width.
+constexpr int kPixelQuantum = 16;
 
 // Terms of consecutive dx read from one padded row, added in that order to
 // the rows of the bit set `rows`. `source` is the term for x = 0 and the
-// first dx; block b reads from source + b * kBlockWidth on.
+// first dx.
 struct RowSegment {
   const float* source;
   int length;
@@ -33,12 +34,13 @@ struct PrefixRun {
 
 #define OSMERIC_DECLARE_ROW_KERNELS(isa)                                                     \
   namespace isa {                                                                            \
-  /* kRowsInFlight rows, rowStride apart, each blocks * kBlockWidth long. */                 \
-  void addSegments(const RowSegment* segments, std::size_t count, std::size_t blocks,        \
-                   float* rows, std::size_t rowStride);                                      \
-  /* One row of exact integer sums, converted to float. */                                   \
-  void addPrefixRuns(const PrefixRun* runs, std::size_t count, std::size_t blocks,           \
-                     float* row);                                                            \
+  /* Pixels x0 .. x0 + pixels - 1 of kRowsInFlight rows, rowStride apart; */                 \
+  /* rows points at pixel x0 of the first. pixels: a multiple of kPixelQuantum. */          \
+  void addSegments(const RowSegment* segments, std::size_t count, std::size_t x0,            \
+                   std::size_t pixels, float* rows, std::size_t rowStride);                  \
+  /* The same for one row of exact integer sums, converted to float. */                      \
+  void addPrefixRuns(const PrefixRun* runs, std::size_t count, std::size_t x0,               \
+                     std::size_t pixels, float* row);                                        \
   /* Whether every 1 - v is an integer of magnitude at most limit. */                        \
   bool termsAreIntegers(const float* values, std::size_t count, float limit);                \
   }

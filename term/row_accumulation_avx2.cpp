@@ -35,7 +35,6 @@ struct Avx2 : ScalarTerm {
 };
 }  // namespace
 
-// 2 rows x 4 vectors of 8 sums: one block of 32 pixels per pass.
-OSMERIC_DEFINE_ROW_KERNELS(avx2, Avx2, 4)
+OSMERIC_DEFINE_ROW_KERNELS(avx2, Avx2, 4, 4)
 
 #endif

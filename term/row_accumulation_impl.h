@@ -43,61 +43,90 @@ OSMERIC_ALWAYS_INLINE void addTerms(typename Ops::F (&sum)[kRowsInFlight][V], co
   }
 }
 
+// One block of V vectors of every row in flight, through all segments.
 template <class Ops, int V>
-void addSegmentsWith(const RowSegment* segments, std::size_t count, std::size_t blocks,
-                     float* rows, std::size_t rowStride) {
+void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, float* rows,
+                  std::size_t rowStride) {
   constexpr int N = Ops::kWidth;
-  constexpr int sub = N * V;
-  static_assert(kBlockWidth % sub == 0, "a block is a whole number of register blocks");
   static_assert(kRowsInFlight <= 4, "the row sets below go up to four rows");
-  const std::size_t parts = blocks * (kBlockWidth / sub);
-  for (std::size_t part = 0; part < parts; ++part) {
-    const std::size_t x = part * sub;
-    typename Ops::F sum[kRowsInFlight][V];
-    for (int k = 0; k < kRowsInFlight; ++k)
-      for (int v = 0; v < V; ++v) sum[k][v] = Ops::zero();
-    for (std::size_t s = 0; s < count; ++s) {
-      const float* p = segments[s].source + x;
-      const int length = segments[s].length;
-      switch (segments[s].rows) {
-#define OSMERIC_ROWS_CASE(r) \
-  case r:                    \
+  typename Ops::F sum[kRowsInFlight][V];
+  for (int k = 0; k < kRowsInFlight; ++k)
+    for (int v = 0; v < V; ++v) sum[k][v] = Ops::zero();
+  for (std::size_t s = 0; s < count; ++s) {
+    const float* p = segments[s].source + x;
+    const int length = segments[s].length;
+    switch (segments[s].rows) {
+#define OSMERIC_ROWS_CASE(r)                                                         \
+  case r:                                                                            \
     if constexpr ((r) < (1u << kRowsInFlight)) addTerms<Ops, V, (r)>(sum, p, length); \
     break;
-        OSMERIC_ROWS_CASE(1) OSMERIC_ROWS_CASE(2) OSMERIC_ROWS_CASE(3) OSMERIC_ROWS_CASE(4)
-        OSMERIC_ROWS_CASE(5) OSMERIC_ROWS_CASE(6) OSMERIC_ROWS_CASE(7) OSMERIC_ROWS_CASE(8)
-        OSMERIC_ROWS_CASE(9) OSMERIC_ROWS_CASE(10) OSMERIC_ROWS_CASE(11) OSMERIC_ROWS_CASE(12)
-        OSMERIC_ROWS_CASE(13) OSMERIC_ROWS_CASE(14) OSMERIC_ROWS_CASE(15)
+      OSMERIC_ROWS_CASE(1) OSMERIC_ROWS_CASE(2) OSMERIC_ROWS_CASE(3) OSMERIC_ROWS_CASE(4)
+      OSMERIC_ROWS_CASE(5) OSMERIC_ROWS_CASE(6) OSMERIC_ROWS_CASE(7) OSMERIC_ROWS_CASE(8)
+      OSMERIC_ROWS_CASE(9) OSMERIC_ROWS_CASE(10) OSMERIC_ROWS_CASE(11) OSMERIC_ROWS_CASE(12)
+      OSMERIC_ROWS_CASE(13) OSMERIC_ROWS_CASE(14) OSMERIC_ROWS_CASE(15)
 #undef OSMERIC_ROWS_CASE
-        default:
-          break;
-      }
+      default:
+        break;
     }
-    for (int k = 0; k < kRowsInFlight; ++k)
-      for (int v = 0; v < V; ++v) Ops::store(rows + k * rowStride + x + v * N, sum[k][v]);
   }
+  for (int k = 0; k < kRowsInFlight; ++k)
+    for (int v = 0; v < V; ++v) Ops::store(rows + k * rowStride + v * N, sum[k][v]);
+}
+
+// The last vectors of a row, fewer than a block, as one narrower block.
+template <class Ops, int V>
+void segmentTail(int vectors, const RowSegment* segments, std::size_t count, std::size_t x,
+                 float* rows, std::size_t rowStride) {
+  if (vectors == V) return segmentBlock<Ops, V>(segments, count, x, rows, rowStride);
+  if constexpr (V > 1) segmentTail<Ops, V - 1>(vectors, segments, count, x, rows, rowStride);
 }
 
 template <class Ops, int V>
-void addPrefixRunsWith(const PrefixRun* runs, std::size_t count, std::size_t blocks,
-                       float* row) {
+void addSegmentsWith(const RowSegment* segments, std::size_t count, std::size_t x0,
+                     std::size_t pixels, float* rows, std::size_t rowStride) {
   constexpr int N = Ops::kWidth;
-  constexpr int sub = N * V;
-  static_assert(kBlockWidth % sub == 0, "a block is a whole number of register blocks");
-  const std::size_t parts = blocks * (kBlockWidth / sub);
-  for (std::size_t part = 0; part < parts; ++part) {
-    const std::size_t x = part * sub;
-    typename Ops::I sum[V];
-    for (int v = 0; v < V; ++v) sum[v] = Ops::zeroInt();
-    for (std::size_t r = 0; r < count; ++r) {
-      const std::uint32_t* high = runs[r].high + x;
-      const std::uint32_t* low = runs[r].low + x;
-      for (int v = 0; v < V; ++v)
-        sum[v] = Ops::addInt(sum[v], Ops::subInt(Ops::loadInt(high + v * N),
-                                                 Ops::loadInt(low + v * N)));
-    }
-    for (int v = 0; v < V; ++v) Ops::store(row + x + v * N, Ops::toFloat(sum[v]));
+  static_assert(kPixelQuantum % N == 0, "rows are whole vectors");
+  std::size_t x = 0;
+  for (; x + N * V <= pixels; x += N * V)
+    segmentBlock<Ops, V>(segments, count, x0 + x, rows + x, rowStride);
+  if constexpr (V > 1)
+    if (x < pixels)
+      segmentTail<Ops, V - 1>(static_cast<int>((pixels - x) / N), segments, count, x0 + x,
+                              rows + x, rowStride);
+}
+
+template <class Ops, int V>
+void prefixRunBlock(const PrefixRun* runs, std::size_t count, std::size_t x, float* row) {
+  constexpr int N = Ops::kWidth;
+  typename Ops::I sum[V];
+  for (int v = 0; v < V; ++v) sum[v] = Ops::zeroInt();
+  for (std::size_t r = 0; r < count; ++r) {
+    const std::uint32_t* high = runs[r].high + x;
+    const std::uint32_t* low = runs[r].low + x;
+    for (int v = 0; v < V; ++v)
+      sum[v] = Ops::addInt(sum[v], Ops::subInt(Ops::loadInt(high + v * N),
+                                               Ops::loadInt(low + v * N)));
   }
+  for (int v = 0; v < V; ++v) Ops::store(row + v * N, Ops::toFloat(sum[v]));
+}
+
+template <class Ops, int V>
+void prefixRunTail(int vectors, const PrefixRun* runs, std::size_t count, std::size_t x,
+                   float* row) {
+  if (vectors == V) return prefixRunBlock<Ops, V>(runs, count, x, row);
+  if constexpr (V > 1) prefixRunTail<Ops, V - 1>(vectors, runs, count, x, row);
+}
+
+template <class Ops, int V>
+void addPrefixRunsWith(const PrefixRun* runs, std::size_t count, std::size_t x0,
+                       std::size_t pixels, float* row) {
+  constexpr int N = Ops::kWidth;
+  std::size_t x = 0;
+  for (; x + N * V <= pixels; x += N * V) prefixRunBlock<Ops, V>(runs, count, x0 + x, row + x);
+  if constexpr (V > 1)
+    if (x < pixels)
+      prefixRunTail<Ops, V - 1>(static_cast<int>((pixels - x) / N), runs, count, x0 + x,
+                                row + x);
 }
 
 template <class Ops>
@@ -127,15 +156,17 @@ struct ScalarTerm {
 
 }  // namespace
 
-#define OSMERIC_DEFINE_ROW_KERNELS(isa, Ops, V)                                             \
+// V: vectors per block and row in flight in the ordered sum, W: in the
+// integer path.
+#define OSMERIC_DEFINE_ROW_KERNELS(isa, Ops, V, W)                                          \
   namespace isa {                                                                           \
-  void addSegments(const RowSegment* segments, std::size_t count, std::size_t blocks,       \
-                   float* rows, std::size_t rowStride) {                                    \
-    addSegmentsWith<Ops, V>(segments, count, blocks, rows, rowStride);                      \
+  void addSegments(const RowSegment* segments, std::size_t count, std::size_t x0,           \
+                   std::size_t pixels, float* rows, std::size_t rowStride) {                \
+    addSegmentsWith<Ops, V>(segments, count, x0, pixels, rows, rowStride);                  \
   }                                                                                         \
-  void addPrefixRuns(const PrefixRun* runs, std::size_t count, std::size_t blocks,          \
-                     float* row) {                                                          \
-    addPrefixRunsWith<Ops, V>(runs, count, blocks, row);                                    \
+  void addPrefixRuns(const PrefixRun* runs, std::size_t count, std::size_t x0,              \
+                     std::size_t pixels, float* row) {                                      \
+    addPrefixRunsWith<Ops, W>(runs, count, x0, pixels, row);                                \
   }                                                                                         \
   bool termsAreIntegers(const float* values, std::size_t count, float limit) {              \
     return termsAreIntegersWith<Ops>(values, count, limit);                                 \
