@@ -89,6 +89,7 @@ void measure(benchmark::State& state, Case c, Kernel k) {
 // Collects the medians and prints the ratios once every case has run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs)

@@ -36,6 +36,8 @@ class LayerRing {
   }
 
   const T* row(int position, int middle) const { return rowAt(slotOf(position), middle); }
+  // The rows of a layer follow one another, rowLength() apart.
+  std::size_t rowLength() const { return rowLength_; }
 
  private:
   struct Key {

@@ -21,10 +21,11 @@ int reachOf(const std::vector<MemberRun>& runs) {
   return reach;
 }
 
-// What every group of kRowsInFlight output layers of one channel shares.
+// What every group of rowsInFlight output layers of one channel shares.
 struct Pass {
   const float* input;
   float* output;
+  int rowsInFlight;  // output layers per group
   LayerGeometry geometry;
   InstructionSet instructionSet;
   bool integer;
@@ -38,19 +39,29 @@ struct Pass {
   int groupsPerChannel;
 };
 
-int ringSlots(const Pass& pass) { return 2 * pass.reach + kRowsInFlight; }
+int ringSlots(const Pass& pass) { return 2 * pass.reach + pass.rowsInFlight; }
 
-// The layers group (c, o0) reads: o0 - reach .. o0 + kRowsInFlight - 1 + reach.
+// The layers group (c, o0) reads, o0 - reach .. o0 + rowsInFlight - 1 + reach;
+// layers[i] is where the ring holds layer o0 - reach + i.
 template <class T, class Load>
-void holdLayers(const Pass& pass, LayerRing<T>& ring, int c, int o0, Load load) {
+void holdLayers(const Pass& pass, LayerRing<T>& ring, int c, int o0, Load load,
+                std::vector<const T*>& layers) {
   const LayerGeometry& g = pass.geometry;
   const float* channel = pass.input + g.inputChannelStride * c;
-  for (int p = o0 - pass.reach; p < o0 + kRowsInFlight + pass.reach; ++p) {
+  for (int p = o0 - pass.reach; p < o0 + pass.rowsInFlight + pass.reach; ++p) {
     const float* layer = channel + g.inputLayerStride * mirrorIndex(p, g.layers);
     ring.hold(c, p, [&](T* row, int m) {
       load(layer + static_cast<std::size_t>(g.width) * m, row);
     });
+    layers[p - (o0 - pass.reach)] = ring.row(p, 0);
   }
+}
+
+// Where row m + dm of a layer starts, for dm = -reach .. reach.
+void middleOffsets(const Pass& pass, int m, std::size_t rowLength,
+                   std::vector<std::size_t>& offsets) {
+  for (int dm = -pass.reach; dm <= pass.reach; ++dm)
+    offsets[dm + pass.reach] = rowLength * pass.mirrorRows(m + dm);
 }
 
 float* outputRow(const Pass& pass, int c, int o, int m) {
@@ -63,19 +74,25 @@ void orderedGroups(const Pass& pass, std::size_t first, std::size_t end) {
   const LayerGeometry& g = pass.geometry;
   LayerRing<float> ring(ringSlots(pass), g.rowsPerLayer, pass.rowLength);
   std::vector<RowSegment> segments(pass.schedule.size());
-  std::vector<float> rows(pass.pixels * kRowsInFlight);
+  std::vector<float> rows(pass.pixels * pass.rowsInFlight);
+  std::vector<const float*> layers(ringSlots(pass));
+  std::vector<std::size_t> offsets(2 * pass.reach + 1);
   for (std::size_t group = first; group < end; ++group) {
     const int c = static_cast<int>(group / pass.groupsPerChannel);
-    const int o0 = static_cast<int>(group % pass.groupsPerChannel) * kRowsInFlight;
-    holdLayers(pass, ring, c, o0, [&](const float* source, float* row) {
-      padTermRow(source, g.width, pass.reach, pass.mirrorX, row, pass.rowLength);
-    });
-    const bool everyRow = o0 + kRowsInFlight <= g.layers;
+    const int o0 = static_cast<int>(group % pass.groupsPerChannel) * pass.rowsInFlight;
+    holdLayers(
+        pass, ring, c, o0,
+        [&](const float* source, float* row) {
+          padTermRow(source, g.width, pass.reach, pass.mirrorX, row, pass.rowLength);
+        },
+        layers);
+    const bool everyRow = o0 + pass.rowsInFlight <= g.layers;
     for (int m = 0; m < g.rowsPerLayer; ++m) {
+      middleOffsets(pass, m, ring.rowLength(), offsets);
       for (std::size_t i = 0; i < segments.size(); ++i) {
         const ScheduledSegment& s = pass.schedule[i];
-        segments[i] = {ring.row(o0 + s.step, pass.mirrorRows(m + s.middle)) + pass.reach +
-                           s.dxFirst,
+        segments[i] = {layers[s.step + pass.reach] + offsets[s.middle + pass.reach] +
+                           pass.reach + s.dxFirst,
                        s.length, s.rows};
       }
       // Whole quanta go straight into the result; the rest through `rows`.
@@ -87,7 +104,7 @@ void orderedGroups(const Pass& pass, std::size_t first, std::size_t end) {
       const std::size_t rest = pass.pixels - x0;
       addSegments(pass.instructionSet, segments.data(), segments.size(), x0, rest, rows.data(),
                   rest);
-      for (int k = 0; k < kRowsInFlight && o0 + k < g.layers; ++k)
+      for (int k = 0; k < pass.rowsInFlight && o0 + k < g.layers; ++k)
         std::memcpy(outputRow(pass, c, o0 + k, m) + x0, rows.data() + rest * k,
                     sizeof(float) * (g.width - x0));
     }
@@ -100,19 +117,25 @@ void integerGroups(const Pass& pass, std::size_t first, std::size_t end) {
   LayerRing<std::uint32_t> ring(ringSlots(pass), g.rowsPerLayer, pass.rowLength + 1);
   std::vector<PrefixRun> prefixRuns(runs.size());
   std::vector<float> row(pass.pixels), terms(pass.rowLength);
+  std::vector<const std::uint32_t*> layers(ringSlots(pass));
+  std::vector<std::size_t> offsets(2 * pass.reach + 1);
   for (std::size_t group = first; group < end; ++group) {
     const int c = static_cast<int>(group / pass.groupsPerChannel);
-    const int o0 = static_cast<int>(group % pass.groupsPerChannel) * kRowsInFlight;
-    holdLayers(pass, ring, c, o0, [&](const float* source, std::uint32_t* sums) {
-      prefixTermRow(source, g.width, pass.reach, pass.mirrorX, terms.data(), sums,
-                    pass.rowLength);
-    });
-    for (int o = o0; o < o0 + kRowsInFlight && o < g.layers; ++o)
+    const int o0 = static_cast<int>(group % pass.groupsPerChannel) * pass.rowsInFlight;
+    holdLayers(
+        pass, ring, c, o0,
+        [&](const float* source, std::uint32_t* sums) {
+          prefixTermRow(source, g.width, pass.reach, pass.mirrorX, terms.data(), sums,
+                        pass.rowLength);
+        },
+        layers);
+    for (int o = o0; o < o0 + pass.rowsInFlight && o < g.layers; ++o)
       for (int m = 0; m < g.rowsPerLayer; ++m) {
+        middleOffsets(pass, m, ring.rowLength(), offsets);
         for (std::size_t i = 0; i < runs.size(); ++i) {
           const MemberRun& r = runs[i];
-          const std::uint32_t* sums =
-              ring.row(o + r.outer, pass.mirrorRows(m + r.middle)) + pass.reach + r.dxFirst;
+          const std::uint32_t* sums = layers[o - o0 + r.outer + pass.reach] +
+                                      offsets[r.middle + pass.reach] + pass.reach + r.dxFirst;
           prefixRuns[i] = {sums + r.length, sums};
         }
         float* out = outputRow(pass, c, o, m);
@@ -155,8 +178,10 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
   const bool integer = takeIntegerPath(input, geometry, members, options);
   const std::size_t width = static_cast<std::size_t>(geometry.width);
   const std::size_t pixels = (width + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum;
+  const int rows = rowsInFlight(options.instructionSet);
   Pass pass{input,
             output,
+            rows,
             geometry,
             options.instructionSet,
             integer,
@@ -165,10 +190,10 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
             width / kPixelQuantum * kPixelQuantum,
             pixels + 2 * static_cast<std::size_t>(reach),
             &runs,
-            integer ? std::vector<ScheduledSegment>() : scheduleRows(runs, kRowsInFlight),
+            integer ? std::vector<ScheduledSegment>() : scheduleRows(runs, rows),
             MirrorTable(geometry.width, reach),
             MirrorTable(geometry.rowsPerLayer, reach),
-            (geometry.layers + kRowsInFlight - 1) / kRowsInFlight};
+            (geometry.layers + rows - 1) / rows};
 
   const std::size_t groups = static_cast<std::size_t>(pass.groupsPerChannel) * geometry.channels;
   const double area = static_cast<double>(geometry.width) * geometry.rowsPerLayer *

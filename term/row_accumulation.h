@@ -9,8 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Output rows that run together in the ordered sum.
-constexpr int kRowsInFlight = 2;
+// At most this many output rows run together in the ordered sum; each
+// instruction set has its own count (rowsInFlight in cpu_dispatch.h).
+constexpr int kMaxRowsInFlight = 4;
 // Rows reach the kernels as whole multiples of this many pixels, a multiple
 // of every vector width.
 constexpr int kPixelQuantum = 16;
@@ -32,8 +33,9 @@ struct PrefixRun {
   const std::uint32_t* low;
 };
 
-#define OSMERIC_DECLARE_ROW_KERNELS(isa)                                                     \
+#define OSMERIC_DECLARE_ROW_KERNELS(isa, inFlight)                                             \
   namespace isa {                                                                            \
+  constexpr int kRowsInFlight = inFlight;                                                    \
   /* Pixels x0 .. x0 + pixels - 1 of kRowsInFlight rows, rowStride apart; */                 \
   /* rows points at pixel x0 of the first. pixels: a multiple of kPixelQuantum. */          \
   void addSegments(const RowSegment* segments, std::size_t count, std::size_t x0,            \
@@ -45,5 +47,8 @@ struct PrefixRun {
   bool termsAreIntegers(const float* values, std::size_t count, float limit);                \
   }
 
-OSMERIC_DECLARE_ROW_KERNELS(baseline)
-OSMERIC_DECLARE_ROW_KERNELS(avx2)
+// Rows in flight: as many as the registers hold sums for, with the loads
+// they share.
+OSMERIC_DECLARE_ROW_KERNELS(baseline, 2)
+OSMERIC_DECLARE_ROW_KERNELS(avx2, 2)
+OSMERIC_DECLARE_ROW_KERNELS(avx512, 4)

@@ -19,38 +19,33 @@
 
 namespace {
 
-template <class Ops, int V, unsigned Rows>
-OSMERIC_ALWAYS_INLINE void addTerms(typename Ops::F (&sum)[kRowsInFlight][V], const float* p,
-                                    int length) {
+template <class Ops, int K, int V, unsigned Rows>
+OSMERIC_ALWAYS_INLINE void addTerms(typename Ops::F (&sum)[K][V], const float* p, int length) {
   constexpr int N = Ops::kWidth;
   constexpr bool shared = (Rows & (Rows - 1)) != 0;
-  for (int i = 0; i < length; ++i, ++p) {
-    typename Ops::F term[V];
+  for (int i = 0; i < length; ++i, ++p)
     for (int v = 0; v < V; ++v) {
-      term[v] = Ops::load(p + v * N);
+      typename Ops::F term = Ops::load(p + v * N);
       // Left alone, the compiler folds the load into each row's add and
       // reads the same vector once per row.
-      if (shared) Ops::keepInRegister(term[v]);
+      if (shared) Ops::keepInRegister(term);
+      for (int k = 0; k < K; ++k)
+        if ((Rows >> k) & 1u)
+          // Half the sums go through the fused unit with multiplier 1, which
+          // rounds exactly as the plain addition does.
+          sum[k][v] = ((k * V + v) & 1) ? Ops::addFused(sum[k][v], term)
+                                        : Ops::add(sum[k][v], term);
     }
-    for (int k = 0; k < kRowsInFlight; ++k) {
-      if (!((Rows >> k) & 1u)) continue;
-      for (int v = 0; v < V; ++v)
-        // Half the sums go through the fused unit with multiplier 1, which
-        // rounds exactly as the plain addition does.
-        sum[k][v] = ((k * V + v) & 1) ? Ops::addFused(sum[k][v], term[v])
-                                      : Ops::add(sum[k][v], term[v]);
-    }
-  }
 }
 
-// One block of V vectors of every row in flight, through all segments.
-template <class Ops, int V>
+// One block of V vectors of each of the K rows in flight, through all segments.
+template <class Ops, int K, int V>
 void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, float* rows,
                   std::size_t rowStride) {
   constexpr int N = Ops::kWidth;
-  static_assert(kRowsInFlight <= 4, "the row sets below go up to four rows");
-  typename Ops::F sum[kRowsInFlight][V];
-  for (int k = 0; k < kRowsInFlight; ++k)
+  static_assert(K <= kMaxRowsInFlight && kMaxRowsInFlight <= 4, "row sets go up to four rows");
+  typename Ops::F sum[K][V];
+  for (int k = 0; k < K; ++k)
     for (int v = 0; v < V; ++v) sum[k][v] = Ops::zero();
   for (std::size_t s = 0; s < count; ++s) {
     const float* p = segments[s].source + x;
@@ -58,7 +53,7 @@ void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, 
     switch (segments[s].rows) {
 #define OSMERIC_ROWS_CASE(r)                                                         \
   case r:                                                                            \
-    if constexpr ((r) < (1u << kRowsInFlight)) addTerms<Ops, V, (r)>(sum, p, length); \
+    if constexpr ((r) < (1u << K)) addTerms<Ops, K, V, (r)>(sum, p, length);          \
     break;
       OSMERIC_ROWS_CASE(1) OSMERIC_ROWS_CASE(2) OSMERIC_ROWS_CASE(3) OSMERIC_ROWS_CASE(4)
       OSMERIC_ROWS_CASE(5) OSMERIC_ROWS_CASE(6) OSMERIC_ROWS_CASE(7) OSMERIC_ROWS_CASE(8)
@@ -69,29 +64,29 @@ void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, 
         break;
     }
   }
-  for (int k = 0; k < kRowsInFlight; ++k)
+  for (int k = 0; k < K; ++k)
     for (int v = 0; v < V; ++v) Ops::store(rows + k * rowStride + v * N, sum[k][v]);
 }
 
 // The last vectors of a row, fewer than a block, as one narrower block.
-template <class Ops, int V>
+template <class Ops, int K, int V>
 void segmentTail(int vectors, const RowSegment* segments, std::size_t count, std::size_t x,
                  float* rows, std::size_t rowStride) {
-  if (vectors == V) return segmentBlock<Ops, V>(segments, count, x, rows, rowStride);
-  if constexpr (V > 1) segmentTail<Ops, V - 1>(vectors, segments, count, x, rows, rowStride);
+  if (vectors == V) return segmentBlock<Ops, K, V>(segments, count, x, rows, rowStride);
+  if constexpr (V > 1) segmentTail<Ops, K, V - 1>(vectors, segments, count, x, rows, rowStride);
 }
 
-template <class Ops, int V>
+template <class Ops, int K, int V>
 void addSegmentsWith(const RowSegment* segments, std::size_t count, std::size_t x0,
                      std::size_t pixels, float* rows, std::size_t rowStride) {
   constexpr int N = Ops::kWidth;
   static_assert(kPixelQuantum % N == 0, "rows are whole vectors");
   std::size_t x = 0;
   for (; x + N * V <= pixels; x += N * V)
-    segmentBlock<Ops, V>(segments, count, x0 + x, rows + x, rowStride);
+    segmentBlock<Ops, K, V>(segments, count, x0 + x, rows + x, rowStride);
   if constexpr (V > 1)
     if (x < pixels)
-      segmentTail<Ops, V - 1>(static_cast<int>((pixels - x) / N), segments, count, x0 + x,
+      segmentTail<Ops, K, V - 1>(static_cast<int>((pixels - x) / N), segments, count, x0 + x,
                               rows + x, rowStride);
 }
 
@@ -162,7 +157,7 @@ struct ScalarTerm {
   namespace isa {                                                                           \
   void addSegments(const RowSegment* segments, std::size_t count, std::size_t x0,           \
                    std::size_t pixels, float* rows, std::size_t rowStride) {                \
-    addSegmentsWith<Ops, V>(segments, count, x0, pixels, rows, rowStride);                  \
+    addSegmentsWith<Ops, kRowsInFlight, V>(segments, count, x0, pixels, rows, rowStride);                  \
   }                                                                                         \
   void addPrefixRuns(const PrefixRun* runs, std::size_t count, std::size_t x0,              \
                      std::size_t pixels, float* row) {                                      \

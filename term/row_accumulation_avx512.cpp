@@ -1,0 +1,46 @@
+// The row kernels for CPUs with AVX-512F: 16 pixels per vector and 32
+// registers, enough for four rows in flight, so each load serves four rows
+// of sums. This file alone is built with -mavx512f; it runs only where
+// cpu_dispatch found it.
+#include "row_accumulation_impl.h"
+
+#if defined(__AVX512F__)
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 warns inside its own avx512fintrin.h about the undefined source of
+// unmasked conversions.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+namespace {
+struct Avx512 : ScalarTerm {
+  using F = __m512;
+  using I = __m512i;
+  static constexpr int kWidth = 16;
+  static F zero() { return _mm512_setzero_ps(); }
+  static F load(const float* p) { return _mm512_loadu_ps(p); }
+  static void store(float* p, F v) { _mm512_storeu_ps(p, v); }
+  static F add(F a, F b) { return _mm512_add_ps(a, b); }
+  // a + b * 1 with a single rounding: the plain sum, on the other ports.
+  static F addFused(F a, F b) { return _mm512_fmadd_ps(b, _mm512_set1_ps(1.0f), a); }
+  static void keepInRegister(F& v) { __asm__("" : "+v"(v)); }
+  static I zeroInt() { return _mm512_setzero_si512(); }
+  static I loadInt(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
+  static I addInt(I a, I b) { return _mm512_add_epi32(a, b); }
+  static I subInt(I a, I b) { return _mm512_sub_epi32(a, b); }
+  static F toFloat(I v) { return _mm512_cvtepi32_ps(v); }
+  static bool integralWithin(const float* p, float limit) {
+    const F term = _mm512_sub_ps(_mm512_set1_ps(1.0f), _mm512_loadu_ps(p));
+    const F magnitude = _mm512_abs_ps(term);
+    const __mmask16 within = _mm512_cmp_ps_mask(magnitude, _mm512_set1_ps(limit), _CMP_LE_OQ);
+    const __mmask16 whole = _mm512_cmp_ps_mask(
+        _mm512_cvtepi32_ps(_mm512_cvttps_epi32(term)), term, _CMP_EQ_OQ);
+    return (within & whole) == 0xFFFF;
+  }
+};
+}  // namespace
+
+// 4 rows x 4 vectors of sums: 16 of the 32 registers.
+OSMERIC_DEFINE_ROW_KERNELS(avx512, Avx512, 4, 4)
+
+#endif
