@@ -1,5 +1,9 @@
 #include "integer_path.h"
 
+bool integerPathPays(int memberCount, int runCount) {
+  return 2 * static_cast<long long>(memberCount) > 11 * static_cast<long long>(runCount);
+}
+
 float integerTermLimit(int memberCount) {
   // floor(2^24 / count): the terms are integers, so this is the bound itself.
   return memberCount > 0 ? static_cast<float>((1 << 24) / memberCount) : 0.0f;

@@ -9,6 +9,12 @@
 
 #include "cpu_dispatch.h"
 
+// Whether the integer path is the faster one for this footprint: it reads
+// two running sums per run where the ordered sum adds every member, with the
+// loads shared by several rows; measured, it wins from about 5.5 members per
+// run on (from diameter 9 in both variants).
+bool integerPathPays(int memberCount, int runCount);
+
 // The largest |1 - v| for which the integer path stays exact.
 float integerTermLimit(int memberCount);
 

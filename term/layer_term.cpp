@@ -150,7 +150,7 @@ void integerGroups(const Pass& pass, std::size_t first, std::size_t end) {
   }
 }
 
-bool takeIntegerPath(const float* input, const LayerGeometry& g, int members,
+bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, int runs,
                      const KernelOptions& options) {
   switch (options.integerPath) {
     case IntegerPath::Never:
@@ -160,6 +160,7 @@ bool takeIntegerPath(const float* input, const LayerGeometry& g, int members,
     case IntegerPath::Detect:
       break;
   }
+  if (!integerPathPays(members, runs)) return false;
   // The layers of a channel that the kernel reads lie in one stretch.
   const std::size_t read = g.inputLayerStride * g.layers;
   for (int c = 0; c < g.channels; ++c)
@@ -175,7 +176,7 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
                const std::vector<MemberRun>& runs, const KernelOptions& options) {
   const int members = memberCount(runs);
   const int reach = reachOf(runs);
-  const bool integer = takeIntegerPath(input, geometry, members, options);
+  const bool integer = takeIntegerPath(input, geometry, members, static_cast<int>(runs.size()), options);
   const std::size_t width = static_cast<std::size_t>(geometry.width);
   const std::size_t pixels = (width + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum;
   const int rows = rowsInFlight(options.instructionSet);

@@ -114,9 +114,21 @@ CImg<float> makeImage(const Shape& s, Fill fill, int memberCount, unsigned seed)
   return image;
 }
 
+const InstructionSet kEverySet[] = {InstructionSet::Baseline, InstructionSet::Avx2,
+                                    InstructionSet::Avx512};
+
+const char* setName(InstructionSet set) {
+  switch (set) {
+    case InstructionSet::Baseline: return "baseline";
+    case InstructionSet::Avx2: return "avx2";
+    case InstructionSet::Avx512: return "avx512";
+  }
+  return "";
+}
+
 std::vector<KernelOptions> everyPath(bool integerQualifies) {
   std::vector<KernelOptions> paths;
-  for (InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2}) {
+  for (InstructionSet set : kEverySet) {
     if (!instructionSetAvailable(set)) continue;
     for (IntegerPath p : {IntegerPath::Detect, IntegerPath::Never, IntegerPath::Always}) {
       if (p == IntegerPath::Always && !integerQualifies) continue;
@@ -133,7 +145,7 @@ std::vector<KernelOptions> everyPath(bool integerQualifies) {
 }
 
 std::string pathName(const KernelOptions& o) {
-  return std::string(o.instructionSet == InstructionSet::Avx2 ? "avx2" : "baseline") +
+  return std::string(setName(o.instructionSet)) +
          (o.integerPath == IntegerPath::Detect ? ", detect"
           : o.integerPath == IntegerPath::Never ? ", ordered"
                                                 : ", integer") +
@@ -218,7 +230,7 @@ TEST(IntegerPath, QualifiesExactlyUpToTheBound) {
                   {std::numeric_limits<float>::quiet_NaN(), false},
                   {std::numeric_limits<float>::infinity(), false},
                   {-std::numeric_limits<float>::infinity(), false}};
-    for (InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2}) {
+    for (InstructionSet set : kEverySet) {
       if (!instructionSetAvailable(set)) continue;
       for (const auto& v : values)
         // the odd value once in every position of a long run of zeros and ones
