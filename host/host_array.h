@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "../term/cimg_config.h"
+#include "transpose_block.h"
 
 // What the import reads of one host array.
 struct HostArrayView {
@@ -61,6 +62,15 @@ void cpMatlabData(CImg<float>& image, const T* block) {
       for (std::size_t x0 = 0; x0 < w; x0 += kTransposeTile) {
         const std::size_t yEnd = std::min(h, y0 + kTransposeTile);
         const std::size_t xEnd = std::min(w, x0 + kTransposeTile);
+#if OSMERIC_TRANSPOSE_BLOCKS
+        if constexpr (kImportsByBlocks<T>)
+          if ((yEnd - y0) % 4 == 0 && (xEnd - x0) % 4 == 0) {
+            for (std::size_t y = y0; y < yEnd; y += 4)
+              for (std::size_t x = x0; x < xEnd; x += 4)
+                importBlock4(columns + y + h * x, h, rows + x + w * y, w);
+            continue;
+          }
+#endif
         for (std::size_t y = y0; y < yEnd; ++y)
           for (std::size_t x = x0; x < xEnd; ++x)
             rows[x + w * y] = static_cast<float>(columns[y + h * x]);
@@ -83,6 +93,15 @@ void populate_maltlab_array(const CImg<float>& image, T* block) {
       for (std::size_t y0 = 0; y0 < h; y0 += kTransposeTile) {
         const std::size_t yEnd = std::min(h, y0 + kTransposeTile);
         const std::size_t xEnd = std::min(w, x0 + kTransposeTile);
+#if OSMERIC_TRANSPOSE_BLOCKS
+        if constexpr (kExportsByBlocks<T>)
+          if ((yEnd - y0) % 4 == 0 && (xEnd - x0) % 4 == 0) {
+            for (std::size_t x = x0; x < xEnd; x += 4)
+              for (std::size_t y = y0; y < yEnd; y += 4)
+                exportBlock4(rows + x + w * y, w, columns + y + h * x, h);
+            continue;
+          }
+#endif
         for (std::size_t x = x0; x < xEnd; ++x)
           for (std::size_t y = y0; y < yEnd; ++y)
             columns[y + h * x] = static_cast<T>(rows[x + w * y]);
