@@ -108,8 +108,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("  %-34s %10s / shipped = %8.2f\n", base.c_str(), kernel.c_str(),
                   time / shipped->second);
     }
+    const InstructionSet set = detectedInstructionSet();
     std::printf("instruction set: %s, threads: %u\n",
-                detectedInstructionSet() == InstructionSet::Avx2 ? "AVX2+FMA" : "baseline",
+                set == InstructionSet::Avx512 ? "AVX-512F"
+                : set == InstructionSet::Avx2 ? "AVX2+FMA"
+                                              : "baseline",
                 defaultThreadCount());
   }
 

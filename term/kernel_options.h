@@ -18,4 +18,7 @@ struct KernelOptions {
   // An upper bound: small calls use fewer threads. Ignored unless the build
   // has OSMERIC_PARALLEL.
   unsigned threads = defaultThreadCount();
+  // Additions a thread must have to be worth starting; starting one costs a
+  // fraction of a millisecond, so small calls stay on the caller's thread.
+  double termsPerThread = 8.0 * 1024 * 1024;
 };

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "mirror_table.h"
@@ -22,17 +23,21 @@ class LayerRing {
       : slots_(slots),
         rowsPerLayer_(rowsPerLayer),
         rowLength_(rowLength),
-        data_(static_cast<std::size_t>(slots) * rowsPerLayer * rowLength),
-        held_(slots, Key{-1, INT_MIN}) {}
+        // Every row is written in full before it is read.
+        data_(new T[static_cast<std::size_t>(slots) * rowsPerLayer * rowLength]),
+        held_(slots, Key{-1, INT_MIN, 0, 0}) {}
 
-  // Makes the slot of `position` hold that layer of `channel`; load(row, m)
-  // fills the padded row of middle position m.
+  // Makes the slot of `position` hold rows rowFirst .. rowEnd - 1 of that
+  // layer of `channel`; load(row, m) fills the padded row of middle position m.
   template <class Load>
-  void hold(int channel, int position, Load load) {
+  void hold(int channel, int position, int rowFirst, int rowEnd, Load load) {
     const int slot = slotOf(position);
-    if (held_[slot].channel == channel && held_[slot].position == position) return;
-    for (int m = 0; m < rowsPerLayer_; ++m) load(rowAt(slot, m), m);
-    held_[slot] = Key{channel, position};
+    Key& held = held_[slot];
+    if (held.channel == channel && held.position == position && held.rowFirst <= rowFirst &&
+        rowEnd <= held.rowEnd)
+      return;
+    for (int m = rowFirst; m < rowEnd; ++m) load(rowAt(slot, m), m);
+    held = Key{channel, position, rowFirst, rowEnd};
   }
 
   const T* row(int position, int middle) const { return rowAt(slotOf(position), middle); }
@@ -41,22 +46,22 @@ class LayerRing {
 
  private:
   struct Key {
-    int channel, position;
+    int channel, position, rowFirst, rowEnd;
   };
   int slotOf(int position) const {
     const int s = position % slots_;
     return s < 0 ? s + slots_ : s;
   }
   T* rowAt(int slot, int middle) {
-    return data_.data() + (static_cast<std::size_t>(slot) * rowsPerLayer_ + middle) * rowLength_;
+    return data_.get() + (static_cast<std::size_t>(slot) * rowsPerLayer_ + middle) * rowLength_;
   }
   const T* rowAt(int slot, int middle) const {
-    return data_.data() + (static_cast<std::size_t>(slot) * rowsPerLayer_ + middle) * rowLength_;
+    return data_.get() + (static_cast<std::size_t>(slot) * rowsPerLayer_ + middle) * rowLength_;
   }
 
   int slots_, rowsPerLayer_;
   std::size_t rowLength_;
-  std::vector<T> data_;
+  std::unique_ptr<T[]> data_;
   std::vector<Key> held_;
 };
 

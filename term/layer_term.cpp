@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "footprint.h"
 #include "integer_path.h"
 #include "layer_ring.h"
 #include "mirror_table.h"
-#include "parallel_groups.h"
+#include "parallel_units.h"
 
 namespace {
 
@@ -43,14 +44,20 @@ int ringSlots(const Pass& pass) { return 2 * pass.reach + pass.rowsInFlight; }
 
 // The layers group (c, o0) reads, o0 - reach .. o0 + rowsInFlight - 1 + reach;
 // layers[i] is where the ring holds layer o0 - reach + i.
+// Only the rows that middle rows mFirst .. mEnd - 1 read are loaded.
 template <class T, class Load>
-void holdLayers(const Pass& pass, LayerRing<T>& ring, int c, int o0, Load load,
-                std::vector<const T*>& layers) {
+void holdLayers(const Pass& pass, LayerRing<T>& ring, int c, int o0, int mFirst, int mEnd,
+                Load load, std::vector<const T*>& layers) {
   const LayerGeometry& g = pass.geometry;
+  int rowFirst = g.rowsPerLayer, rowEnd = 0;
+  for (int m = mFirst - pass.reach; m < mEnd + pass.reach; ++m) {
+    rowFirst = std::min(rowFirst, pass.mirrorRows(m));
+    rowEnd = std::max(rowEnd, pass.mirrorRows(m) + 1);
+  }
   const float* channel = pass.input + g.inputChannelStride * c;
   for (int p = o0 - pass.reach; p < o0 + pass.rowsInFlight + pass.reach; ++p) {
     const float* layer = channel + g.inputLayerStride * mirrorIndex(p, g.layers);
-    ring.hold(c, p, [&](T* row, int m) {
+    ring.hold(c, p, rowFirst, rowEnd, [&](T* row, int m) {
       load(layer + static_cast<std::size_t>(g.width) * m, row);
     });
     layers[p - (o0 - pass.reach)] = ring.row(p, 0);
@@ -70,24 +77,71 @@ float* outputRow(const Pass& pass, int c, int o, int m) {
          static_cast<std::size_t>(g.width) * m;
 }
 
-void orderedGroups(const Pass& pass, std::size_t first, std::size_t end) {
+// Work is handed out in units of one middle row of one group: unit u is row
+// u % rowsPerLayer of group u / rowsPerLayer.
+struct UnitRange {
+  std::size_t group;
+  int mFirst, mEnd;
+};
+
+template <class Each>
+void forEachGroup(const Pass& pass, std::size_t first, std::size_t end, Each each) {
+  const std::size_t rows = static_cast<std::size_t>(pass.geometry.rowsPerLayer);
+  for (std::size_t group = first / rows; group * rows < end; ++group) {
+    const std::size_t begin = group * rows;
+    each(UnitRange{group, static_cast<int>(std::max(first, begin) - begin),
+                   static_cast<int>(std::min(end, begin + rows) - begin)});
+  }
+}
+
+// What one thread works in: its ring and the scratch of one row group.
+struct OrderedWorkspace {
+  explicit OrderedWorkspace(const Pass& pass)
+      : ring(ringSlots(pass), pass.geometry.rowsPerLayer, pass.rowLength),
+        segments(pass.schedule.size()),
+        rows(pass.pixels * pass.rowsInFlight),
+        layers(ringSlots(pass)),
+        offsets(2 * pass.reach + 1) {}
+  LayerRing<float> ring;
+  std::vector<RowSegment> segments;
+  std::vector<float> rows;
+  std::vector<const float*> layers;
+  std::vector<std::size_t> offsets;
+};
+
+struct IntegerWorkspace {
+  explicit IntegerWorkspace(const Pass& pass)
+      : ring(ringSlots(pass), pass.geometry.rowsPerLayer, pass.rowLength + 1),
+        prefixRuns(pass.runs->size()),
+        row(pass.pixels),
+        terms(pass.rowLength),
+        layers(ringSlots(pass)),
+        offsets(2 * pass.reach + 1) {}
+  LayerRing<std::uint32_t> ring;
+  std::vector<PrefixRun> prefixRuns;
+  std::vector<float> row, terms;
+  std::vector<const std::uint32_t*> layers;
+  std::vector<std::size_t> offsets;
+};
+
+void orderedUnits(const Pass& pass, OrderedWorkspace& w, std::size_t first, std::size_t end) {
   const LayerGeometry& g = pass.geometry;
-  LayerRing<float> ring(ringSlots(pass), g.rowsPerLayer, pass.rowLength);
-  std::vector<RowSegment> segments(pass.schedule.size());
-  std::vector<float> rows(pass.pixels * pass.rowsInFlight);
-  std::vector<const float*> layers(ringSlots(pass));
-  std::vector<std::size_t> offsets(2 * pass.reach + 1);
-  for (std::size_t group = first; group < end; ++group) {
-    const int c = static_cast<int>(group / pass.groupsPerChannel);
-    const int o0 = static_cast<int>(group % pass.groupsPerChannel) * pass.rowsInFlight;
+  LayerRing<float>& ring = w.ring;
+  std::vector<RowSegment>& segments = w.segments;
+  std::vector<float>& rows = w.rows;
+  std::vector<const float*>& layers = w.layers;
+  std::vector<std::size_t>& offsets = w.offsets;
+  forEachGroup(pass, first, end, [&](const UnitRange& unit) {
+    const int c = static_cast<int>(unit.group / pass.groupsPerChannel);
+    const int o0 = static_cast<int>(unit.group % pass.groupsPerChannel) * pass.rowsInFlight;
     holdLayers(
-        pass, ring, c, o0,
+        pass, ring, c, o0, unit.mFirst, unit.mEnd,
         [&](const float* source, float* row) {
           padTermRow(source, g.width, pass.reach, pass.mirrorX, row, pass.rowLength);
         },
         layers);
     const bool everyRow = o0 + pass.rowsInFlight <= g.layers;
-    for (int m = 0; m < g.rowsPerLayer; ++m) {
+    for (int m = unit.mFirst; m < unit.mEnd; ++m) {
       middleOffsets(pass, m, ring.rowLength(), offsets);
       for (std::size_t i = 0; i < segments.size(); ++i) {
         const ScheduledSegment& s = pass.schedule[i];
@@ -108,29 +162,30 @@ void orderedGroups(const Pass& pass, std::size_t first, std::size_t end) {
         std::memcpy(outputRow(pass, c, o0 + k, m) + x0, rows.data() + rest * k,
                     sizeof(float) * (g.width - x0));
     }
-  }
+  });
 }
 
-void integerGroups(const Pass& pass, std::size_t first, std::size_t end) {
+void integerUnits(const Pass& pass, IntegerWorkspace& w, std::size_t first, std::size_t end) {
   const LayerGeometry& g = pass.geometry;
   const std::vector<MemberRun>& runs = *pass.runs;
-  LayerRing<std::uint32_t> ring(ringSlots(pass), g.rowsPerLayer, pass.rowLength + 1);
-  std::vector<PrefixRun> prefixRuns(runs.size());
-  std::vector<float> row(pass.pixels), terms(pass.rowLength);
-  std::vector<const std::uint32_t*> layers(ringSlots(pass));
-  std::vector<std::size_t> offsets(2 * pass.reach + 1);
-  for (std::size_t group = first; group < end; ++group) {
-    const int c = static_cast<int>(group / pass.groupsPerChannel);
-    const int o0 = static_cast<int>(group % pass.groupsPerChannel) * pass.rowsInFlight;
+  LayerRing<std::uint32_t>& ring = w.ring;
+  std::vector<PrefixRun>& prefixRuns = w.prefixRuns;
+  std::vector<float>& row = w.row;
+  std::vector<float>& terms = w.terms;
+  std::vector<const std::uint32_t*>& layers = w.layers;
+  std::vector<std::size_t>& offsets = w.offsets;
+  forEachGroup(pass, first, end, [&](const UnitRange& unit) {
+    const int c = static_cast<int>(unit.group / pass.groupsPerChannel);
+    const int o0 = static_cast<int>(unit.group % pass.groupsPerChannel) * pass.rowsInFlight;
     holdLayers(
-        pass, ring, c, o0,
+        pass, ring, c, o0, unit.mFirst, unit.mEnd,
         [&](const float* source, std::uint32_t* sums) {
           prefixTermRow(source, g.width, pass.reach, pass.mirrorX, terms.data(), sums,
                         pass.rowLength);
         },
         layers);
     for (int o = o0; o < o0 + pass.rowsInFlight && o < g.layers; ++o)
-      for (int m = 0; m < g.rowsPerLayer; ++m) {
+      for (int m = unit.mFirst; m < unit.mEnd; ++m) {
         middleOffsets(pass, m, ring.rowLength(), offsets);
         for (std::size_t i = 0; i < runs.size(); ++i) {
           const MemberRun& r = runs[i];
@@ -147,7 +202,7 @@ void integerGroups(const Pass& pass, std::size_t first, std::size_t end) {
                       pass.pixels - pass.direct, row.data());
         std::memcpy(out + pass.direct, row.data(), sizeof(float) * (g.width - pass.direct));
       }
-  }
+  });
 }
 
 bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, int runs,
@@ -196,15 +251,23 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
             MirrorTable(geometry.rowsPerLayer, reach),
             (geometry.layers + rows - 1) / rows};
 
-  const std::size_t groups = static_cast<std::size_t>(pass.groupsPerChannel) * geometry.channels;
+  const std::size_t units = static_cast<std::size_t>(pass.groupsPerChannel) * geometry.channels *
+                            geometry.rowsPerLayer;
   const double area = static_cast<double>(geometry.width) * geometry.rowsPerLayer *
                         geometry.layers * geometry.channels;
   const double termsPerPixel = integer ? 2.0 * runs.size() : members;
-  runGroups(groups, area * termsPerPixel, options.threads,
-            [&](std::size_t first, std::size_t end) {
-              if (pass.integer)
-                integerGroups(pass, first, end);
-              else
-                orderedGroups(pass, first, end);
-            });
+  const std::size_t threads = threadsFor(units, area * termsPerPixel, options.threads, options.termsPerThread);
+  // Each thread makes its workspace on first use; all are released here,
+  // after the threads have ended.
+  std::vector<std::unique_ptr<OrderedWorkspace>> ordered(pass.integer ? 0 : threads);
+  std::vector<std::unique_ptr<IntegerWorkspace>> integral(pass.integer ? threads : 0);
+  runUnits(units, threads, [&](std::size_t worker, std::size_t first, std::size_t end) {
+    if (pass.integer) {
+      if (!integral[worker]) integral[worker] = std::make_unique<IntegerWorkspace>(pass);
+      integerUnits(pass, *integral[worker], first, end);
+    } else {
+      if (!ordered[worker]) ordered[worker] = std::make_unique<OrderedWorkspace>(pass);
+      orderedUnits(pass, *ordered[worker], first, end);
+    }
+  });
 }

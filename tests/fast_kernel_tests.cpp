@@ -137,6 +137,7 @@ std::vector<KernelOptions> everyPath(bool integerQualifies) {
         o.instructionSet = set;
         o.integerPath = p;
         o.threads = threads;
+        o.termsPerThread = 1;  // threads even for these small images
         paths.push_back(o);
       }
     }
