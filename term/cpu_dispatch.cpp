@@ -63,13 +63,15 @@ void addSegments(InstructionSet set, const RowSegment* segments, std::size_t cou
 }
 
 void addPrefixRuns(InstructionSet set, const PrefixRun* runs, std::size_t count, std::size_t x0,
-                   std::size_t pixels, float* row) {
+                   std::size_t pixels, float* rows, std::size_t rowStride) {
 #if OSMERIC_CAN_DISPATCH_AVX2
-  if (set == InstructionSet::Avx512) return avx512::addPrefixRuns(runs, count, x0, pixels, row);
-  if (set == InstructionSet::Avx2) return avx2::addPrefixRuns(runs, count, x0, pixels, row);
+  if (set == InstructionSet::Avx512)
+    return avx512::addPrefixRuns(runs, count, x0, pixels, rows, rowStride);
+  if (set == InstructionSet::Avx2)
+    return avx2::addPrefixRuns(runs, count, x0, pixels, rows, rowStride);
 #endif
   (void)set;
-  baseline::addPrefixRuns(runs, count, x0, pixels, row);
+  baseline::addPrefixRuns(runs, count, x0, pixels, rows, rowStride);
 }
 
 bool termsAreIntegers(InstructionSet set, const float* values, std::size_t count, float limit) {

@@ -11,11 +11,11 @@ enum class InstructionSet { Baseline, Avx2, Avx512 };
 InstructionSet detectedInstructionSet();
 bool instructionSetAvailable(InstructionSet set);
 
-// Output rows the set's addSegments runs together.
+// Output rows the set's addSegments and addPrefixRuns run together.
 int rowsInFlight(InstructionSet set);
 
 void addSegments(InstructionSet set, const RowSegment* segments, std::size_t count,
                  std::size_t x0, std::size_t pixels, float* rows, std::size_t rowStride);
 void addPrefixRuns(InstructionSet set, const PrefixRun* runs, std::size_t count, std::size_t x0,
-                   std::size_t pixels, float* row);
+                   std::size_t pixels, float* rows, std::size_t rowStride);
 bool termsAreIntegers(InstructionSet set, const float* values, std::size_t count, float limit);

@@ -17,15 +17,24 @@ void padTermRow(const float* source, int width, int reach, const MirrorTable& mi
 }
 
 void prefixTermRow(const float* source, int width, int reach, const MirrorTable& mirrorX,
-                   float* terms, std::uint32_t* sums, std::size_t rowLength) {
-  padTermRow(source, width, reach, mirrorX, terms, rowLength);
+                   std::uint32_t* sums, std::size_t rowLength) {
   std::uint32_t sum = 0;
   std::size_t j = 0;
+  sums[0] = 0;
+  const auto add = [&](float term) {
+    // The guard only keeps the conversion defined for inputs that do not qualify.
+    const bool exact = term >= -16777216.0f && term <= 16777216.0f;
+    sum += static_cast<std::uint32_t>(exact ? static_cast<std::int32_t>(term) : 0);
+    sums[++j] = sum;
+  };
+  for (int p = -reach; p < 0; ++p) add(1.0f - source[mirrorX(p)]);
+  int x = 0;
 #if OSMERIC_SSE2_SCAN
   // Four running sums at a time: two shifted adds, then the carry.
-  __m128i carry = _mm_setzero_si128();
-  for (; j + 4 <= rowLength; j += 4) {
-    __m128i v = _mm_cvttps_epi32(_mm_loadu_ps(terms + j));
+  __m128i carry = _mm_set1_epi32(static_cast<int>(sum));
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (; x + 4 <= width; x += 4, j += 4) {
+    __m128i v = _mm_cvttps_epi32(_mm_sub_ps(one, _mm_loadu_ps(source + x)));
     v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
     v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
     v = _mm_add_epi32(v, carry);
@@ -34,12 +43,7 @@ void prefixTermRow(const float* source, int width, int reach, const MirrorTable&
   }
   sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
 #endif
-  for (; j < rowLength; ++j) {
-    const float term = terms[j];
-    // The guard only keeps the conversion defined for inputs that do not qualify.
-    const bool exact = term >= -16777216.0f && term <= 16777216.0f;
-    sum += static_cast<std::uint32_t>(exact ? static_cast<std::int32_t>(term) : 0);
-    sums[j + 1] = sum;
-  }
-  sums[0] = 0;
+  for (; x < width; ++x) add(1.0f - source[x]);
+  for (int p = width; p < width + reach; ++p) add(1.0f - source[mirrorX(p)]);
+  std::fill(sums + j + 1, sums + rowLength + 1, sum);
 }

@@ -71,6 +71,6 @@ void padTermRow(const float* source, int width, int reach, const MirrorTable& mi
 
 // Running sums of the same padded terms, which must all be integers of at
 // most 2^24 in magnitude: sums[j] = term[0] + ... + term[j - 1], wrapping.
-// rowLength + 1 entries; `terms` is room for the rowLength padded terms.
+// rowLength + 1 entries.
 void prefixTermRow(const float* source, int width, int reach, const MirrorTable& mirrorX,
-                   float* terms, std::uint32_t* sums, std::size_t rowLength);
+                   std::uint32_t* sums, std::size_t rowLength);

@@ -112,14 +112,13 @@ struct OrderedWorkspace {
 struct IntegerWorkspace {
   explicit IntegerWorkspace(const Pass& pass)
       : ring(ringSlots(pass), pass.geometry.rowsPerLayer, pass.rowLength + 1),
-        prefixRuns(pass.runs->size()),
-        row(pass.pixels),
-        terms(pass.rowLength),
+        prefixRuns(pass.runs->size() * pass.rowsInFlight),
+        rows(pass.pixels * pass.rowsInFlight),
         layers(ringSlots(pass)),
         offsets(2 * pass.reach + 1) {}
   LayerRing<std::uint32_t> ring;
   std::vector<PrefixRun> prefixRuns;
-  std::vector<float> row, terms;
+  std::vector<float> rows;
   std::vector<const std::uint32_t*> layers;
   std::vector<std::size_t> offsets;
 };
@@ -168,40 +167,39 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, std::size_t first, std:
 void integerUnits(const Pass& pass, IntegerWorkspace& w, std::size_t first, std::size_t end) {
   const LayerGeometry& g = pass.geometry;
   const std::vector<MemberRun>& runs = *pass.runs;
-  LayerRing<std::uint32_t>& ring = w.ring;
-  std::vector<PrefixRun>& prefixRuns = w.prefixRuns;
-  std::vector<float>& row = w.row;
-  std::vector<float>& terms = w.terms;
-  std::vector<const std::uint32_t*>& layers = w.layers;
-  std::vector<std::size_t>& offsets = w.offsets;
+  const std::size_t count = runs.size();
   forEachGroup(pass, first, end, [&](const UnitRange& unit) {
     const int c = static_cast<int>(unit.group / pass.groupsPerChannel);
     const int o0 = static_cast<int>(unit.group % pass.groupsPerChannel) * pass.rowsInFlight;
     holdLayers(
-        pass, ring, c, o0, unit.mFirst, unit.mEnd,
+        pass, w.ring, c, o0, unit.mFirst, unit.mEnd,
         [&](const float* source, std::uint32_t* sums) {
-          prefixTermRow(source, g.width, pass.reach, pass.mirrorX, terms.data(), sums,
-                        pass.rowLength);
+          prefixTermRow(source, g.width, pass.reach, pass.mirrorX, sums, pass.rowLength);
         },
-        layers);
-    for (int o = o0; o < o0 + pass.rowsInFlight && o < g.layers; ++o)
-      for (int m = unit.mFirst; m < unit.mEnd; ++m) {
-        middleOffsets(pass, m, ring.rowLength(), offsets);
-        for (std::size_t i = 0; i < runs.size(); ++i) {
+        w.layers);
+    const bool everyRow = o0 + pass.rowsInFlight <= g.layers;
+    for (int m = unit.mFirst; m < unit.mEnd; ++m) {
+      middleOffsets(pass, m, w.ring.rowLength(), w.offsets);
+      // Rows past the last layer read mirrored layers of the ring and are dropped.
+      for (int k = 0; k < pass.rowsInFlight; ++k)
+        for (std::size_t i = 0; i < count; ++i) {
           const MemberRun& r = runs[i];
-          const std::uint32_t* sums = layers[o - o0 + r.outer + pass.reach] +
-                                      offsets[r.middle + pass.reach] + pass.reach + r.dxFirst;
-          prefixRuns[i] = {sums + r.length, sums};
+          const std::uint32_t* sums = w.layers[k + r.outer + pass.reach] +
+                                      w.offsets[r.middle + pass.reach] + pass.reach + r.dxFirst;
+          w.prefixRuns[k * count + i] = {sums + r.length, sums};
         }
-        float* out = outputRow(pass, c, o, m);
-        if (pass.direct > 0)
-          addPrefixRuns(pass.instructionSet, prefixRuns.data(), prefixRuns.size(), 0,
-                        pass.direct, out);
-        if (pass.direct == pass.pixels) continue;
-        addPrefixRuns(pass.instructionSet, prefixRuns.data(), prefixRuns.size(), pass.direct,
-                      pass.pixels - pass.direct, row.data());
-        std::memcpy(out + pass.direct, row.data(), sizeof(float) * (g.width - pass.direct));
-      }
+      const std::size_t x0 = everyRow ? pass.direct : 0;
+      if (x0 > 0)
+        addPrefixRuns(pass.instructionSet, w.prefixRuns.data(), count, 0, x0,
+                      outputRow(pass, c, o0, m), g.outputLayerStride);
+      if (x0 == pass.pixels) continue;
+      const std::size_t rest = pass.pixels - x0;
+      addPrefixRuns(pass.instructionSet, w.prefixRuns.data(), count, x0, rest, w.rows.data(),
+                    rest);
+      for (int k = 0; k < pass.rowsInFlight && o0 + k < g.layers; ++k)
+        std::memcpy(outputRow(pass, c, o0 + k, m) + x0, w.rows.data() + rest * k,
+                    sizeof(float) * (g.width - x0));
+    }
   });
 }
 

@@ -40,9 +40,9 @@ struct PrefixRun {
   /* rows points at pixel x0 of the first. pixels: a multiple of kPixelQuantum. */          \
   void addSegments(const RowSegment* segments, std::size_t count, std::size_t x0,            \
                    std::size_t pixels, float* rows, std::size_t rowStride);                  \
-  /* The same for one row of exact integer sums, converted to float. */                      \
+  /* The same for integer sums: runs holds count runs for each row in turn. */             \
   void addPrefixRuns(const PrefixRun* runs, std::size_t count, std::size_t x0,               \
-                     std::size_t pixels, float* row);                                        \
+                     std::size_t pixels, float* rows, std::size_t rowStride);                \
   /* Whether every 1 - v is an integer of magnitude at most limit. */                        \
   bool termsAreIntegers(const float* values, std::size_t count, float limit);                \
   }

@@ -9,6 +9,7 @@
 // GCC 12 warns inside its own avx512fintrin.h about the undefined source of
 // unmasked conversions.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 

@@ -90,38 +90,45 @@ void addSegmentsWith(const RowSegment* segments, std::size_t count, std::size_t 
                               rows + x, rowStride);
 }
 
-template <class Ops, int V>
-void prefixRunBlock(const PrefixRun* runs, std::size_t count, std::size_t x, float* row) {
+// The integer sums are exact in any order, so each run is added for every
+// row in turn: consecutive rows read mostly the same lines, while in cache.
+template <class Ops, int K, int V>
+void prefixRunBlock(const PrefixRun* runs, std::size_t count, std::size_t x, float* rows,
+                    std::size_t rowStride) {
   constexpr int N = Ops::kWidth;
-  typename Ops::I sum[V];
-  for (int v = 0; v < V; ++v) sum[v] = Ops::zeroInt();
-  for (std::size_t r = 0; r < count; ++r) {
-    const std::uint32_t* high = runs[r].high + x;
-    const std::uint32_t* low = runs[r].low + x;
-    for (int v = 0; v < V; ++v)
-      sum[v] = Ops::addInt(sum[v], Ops::subInt(Ops::loadInt(high + v * N),
-                                               Ops::loadInt(low + v * N)));
-  }
-  for (int v = 0; v < V; ++v) Ops::store(row + v * N, Ops::toFloat(sum[v]));
+  typename Ops::I sum[K][V];
+  for (int k = 0; k < K; ++k)
+    for (int v = 0; v < V; ++v) sum[k][v] = Ops::zeroInt();
+  for (std::size_t r = 0; r < count; ++r)
+    for (int k = 0; k < K; ++k) {
+      const std::uint32_t* high = runs[k * count + r].high + x;
+      const std::uint32_t* low = runs[k * count + r].low + x;
+      for (int v = 0; v < V; ++v)
+        sum[k][v] = Ops::addInt(sum[k][v], Ops::subInt(Ops::loadInt(high + v * N),
+                                                       Ops::loadInt(low + v * N)));
+    }
+  for (int k = 0; k < K; ++k)
+    for (int v = 0; v < V; ++v) Ops::store(rows + k * rowStride + v * N, Ops::toFloat(sum[k][v]));
 }
 
-template <class Ops, int V>
+template <class Ops, int K, int V>
 void prefixRunTail(int vectors, const PrefixRun* runs, std::size_t count, std::size_t x,
-                   float* row) {
-  if (vectors == V) return prefixRunBlock<Ops, V>(runs, count, x, row);
-  if constexpr (V > 1) prefixRunTail<Ops, V - 1>(vectors, runs, count, x, row);
+                   float* rows, std::size_t rowStride) {
+  if (vectors == V) return prefixRunBlock<Ops, K, V>(runs, count, x, rows, rowStride);
+  if constexpr (V > 1) prefixRunTail<Ops, K, V - 1>(vectors, runs, count, x, rows, rowStride);
 }
 
-template <class Ops, int V>
+template <class Ops, int K, int V>
 void addPrefixRunsWith(const PrefixRun* runs, std::size_t count, std::size_t x0,
-                       std::size_t pixels, float* row) {
+                       std::size_t pixels, float* rows, std::size_t rowStride) {
   constexpr int N = Ops::kWidth;
   std::size_t x = 0;
-  for (; x + N * V <= pixels; x += N * V) prefixRunBlock<Ops, V>(runs, count, x0 + x, row + x);
+  for (; x + N * V <= pixels; x += N * V)
+    prefixRunBlock<Ops, K, V>(runs, count, x0 + x, rows + x, rowStride);
   if constexpr (V > 1)
     if (x < pixels)
-      prefixRunTail<Ops, V - 1>(static_cast<int>((pixels - x) / N), runs, count, x0 + x,
-                                row + x);
+      prefixRunTail<Ops, K, V - 1>(static_cast<int>((pixels - x) / N), runs, count, x0 + x,
+                                   rows + x, rowStride);
 }
 
 template <class Ops>
@@ -160,8 +167,8 @@ struct ScalarTerm {
     addSegmentsWith<Ops, kRowsInFlight, V>(segments, count, x0, pixels, rows, rowStride);                  \
   }                                                                                         \
   void addPrefixRuns(const PrefixRun* runs, std::size_t count, std::size_t x0,              \
-                     std::size_t pixels, float* row) {                                      \
-    addPrefixRunsWith<Ops, W>(runs, count, x0, pixels, row);                                \
+                     std::size_t pixels, float* rows, std::size_t rowStride) {              \
+    addPrefixRunsWith<Ops, kRowsInFlight, W>(runs, count, x0, pixels, rows, rowStride);     \
   }                                                                                         \
   bool termsAreIntegers(const float* values, std::size_t count, float limit) {              \
     return termsAreIntegersWith<Ops>(values, count, limit);                                 \
