@@ -49,7 +49,7 @@ void makeImageFromMatlabData(CImg<float>& image, const HostArrayView& view);
 // Host blocks run down the columns, images along the rows: each slice is a
 // transpose, copied in square tiles so that neither side strides through
 // memory a page at a time.
-constexpr std::size_t kTransposeTile = 16;
+constexpr std::size_t kTransposeTile = 32;
 
 template <typename T>
 void cpMatlabData(CImg<float>& image, const T* block) {
