@@ -21,6 +21,8 @@ namespace {
 
 int failingCreates = 0;
 int liveArrays = 0;
+const mxArray* queryWatched = nullptr;
+void (*queryAction)(void) = nullptr;
 
 size_t elementSize(int classId) {
   switch (classId) {
@@ -60,6 +62,21 @@ mxArray* mxTestCreateArray(int classId, int numberOfDimensions, const int* dimen
   return array;
 }
 
+mxArray* mxTestCreateShapeOnly(int classId, int numberOfDimensions, const int* dimensions) {
+  mxArray* array = new (std::nothrow) mxArray_tag;
+  if (!array) return nullptr;
+  array->classId = classId;
+  array->dimensions.assign(dimensions, dimensions + numberOfDimensions);
+  while (array->dimensions.size() < 2) array->dimensions.push_back(1);
+  ++liveArrays;
+  return array;
+}
+
+void mxTestOnFirstQuery(const mxArray* array, void (*action)(void)) {
+  queryWatched = array;
+  queryAction = action;
+}
+
 void mxTestDestroyArray(mxArray* array) {
   if (!array) return;
   std::free(array->real);
@@ -75,6 +92,12 @@ void mxTestFailNextCreates(int count) { failingCreates = count; }
 int mxTestLiveArrays(void) { return liveArrays; }
 
 int mxGetNumberOfDimensions_700(const mxArray* array) {
+  if (array == queryWatched && queryAction) {
+    void (*action)(void) = queryAction;
+    queryWatched = nullptr;
+    queryAction = nullptr;
+    action();
+  }
   return static_cast<int>(array->dimensions.size());
 }
 mxClassID mxGetClassID(const mxArray* array) { return static_cast<mxClassID>(array->classId); }
