@@ -4,7 +4,6 @@
 // exception (or the empty result), print at most the library's one line on
 // stderr, leave plhs[0] alone and keep no host array. Run under memcheck too.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -208,9 +207,8 @@ std::vector<Refusal> refusals() {
        kExpectedCall},
       {"FiveDimensionalDiameter",
        [](std::vector<Array>& k) {
-         return std::vector<const mxArray*>{
-             kept(k, numericArray(mxDOUBLE_CLASS, {3, 3})),
-             kept(k, numericArray(mxDOUBLE_CLASS, {1, 1, 1, 1, 1}))};
+         return std::vector<const mxArray*>{kept(k, numericArray(mxDOUBLE_CLASS, {3, 3})),
+                                            kept(k, numericArray(mxDOUBLE_CLASS, {1, 1, 1, 1, 1}))};
        },
        kExpectedCall},
       {"Diameter46341",
@@ -272,14 +270,14 @@ TEST_P(RefusedCall, EndsInArgumentExceptionWithOneLineAndNoResult) {
   EXPECT_FALSE(out.resultSlotWritten);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothVariants, RefusedCall,
-    ::testing::Combine(::testing::Range(0, 2),
-                       ::testing::Range(0, static_cast<int>(refusals().size()))),
-    [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
-      return std::string(kVariants[std::get<0>(info.param)].name) + "_" +
-             refusals()[std::get<1>(info.param)].name;
-    });
+INSTANTIATE_TEST_SUITE_P(BothVariants, RefusedCall,
+                         ::testing::Combine(::testing::Range(0, 2),
+                                            ::testing::Range(0,
+                                                             static_cast<int>(refusals().size()))),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                           return std::string(kVariants[std::get<0>(info.param)].name) + "_" +
+                                  refusals()[std::get<1>(info.param)].name;
+                         });
 
 // ---------------------------------------------------------------------------
 // Bad inputs that are no failure: the empty result, or zeros, silently.
@@ -298,8 +296,7 @@ const QuietCase kQuietCases[] = {
     {"CellImage", {3, 4}, mxCELL_CLASS, 3, {0, 0, 0, 0}, {0, 0, 0, 0}, false},
     {"StructImage", {1, 1}, mxSTRUCT_CLASS, 3, {0, 0, 0, 0}, {0, 0, 0, 0}, false},
     {"FunctionHandleImage", {1, 1}, mxFUNCTION_CLASS, 3, {0, 0, 0, 0}, {0, 0, 0, 0}, false},
-    {"FiveDimensionalImage", {2, 2, 2, 2, 2}, mxDOUBLE_CLASS, 3, {0, 0, 0, 0}, {0, 0, 0, 0},
-     false},
+    {"FiveDimensionalImage", {2, 2, 2, 2, 2}, mxDOUBLE_CLASS, 3, {0, 0, 0, 0}, {0, 0, 0, 0}, false},
     {"ZeroRowImage", {0, 5}, mxDOUBLE_CLASS, 3, {0, 0, 0, 0}, {0, 0, 0, 0}, false},
     {"DepthZeroImage", {2, 3, 0, 2}, mxSINGLE_CLASS, 3, {0, 0, 0, 0}, {0, 0, 0, 0}, false},
     {"NaNDiameter", {2, 3}, mxDOUBLE_CLASS, std::nan(""), {2, 3, 1, 1}, {2, 3, 1, 1}, true},
@@ -307,7 +304,12 @@ const QuietCase kQuietCases[] = {
     {"NegativeDiameter", {2, 3}, mxUINT8_CLASS, -7, {2, 3, 1, 1}, {2, 3, 1, 1}, true},
     {"HalfDiameter", {2, 3}, mxDOUBLE_CLASS, 0.5, {2, 3, 1, 1}, {2, 3, 1, 1}, true},
     {"DiameterPast32Bits", {2, 3}, mxDOUBLE_CLASS, 3e9, {2, 3, 1, 1}, {2, 3, 1, 1}, true},
-    {"DiameterLargerThanTheAxes", {2, 3, 2, 2}, mxINT16_CLASS, 40, {2, 3, 2, 2}, {2, 3, 2, 1},
+    {"DiameterLargerThanTheAxes",
+     {2, 3, 2, 2},
+     mxINT16_CLASS,
+     40,
+     {2, 3, 2, 2},
+     {2, 3, 2, 1},
      false},
 };
 
@@ -336,14 +338,14 @@ TEST_P(QuietCall, ReturnsItsResultWithoutAMessage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, QuietCall,
-                         ::testing::Combine(::testing::Range(0, 2),
-                                            ::testing::Range(0, static_cast<int>(std::size(
-                                                                    kQuietCases)))),
-                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
-                           return std::string(kVariants[std::get<0>(info.param)].name) + "_" +
-                                  kQuietCases[std::get<1>(info.param)].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BothVariants, QuietCall,
+    ::testing::Combine(::testing::Range(0, 2),
+                       ::testing::Range(0, static_cast<int>(std::size(kQuietCases)))),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+      return std::string(kVariants[std::get<0>(info.param)].name) + "_" +
+             kQuietCases[std::get<1>(info.param)].name;
+    });
 
 // ---------------------------------------------------------------------------
 // The host returning no result array: std::bad_alloc, nothing printed, every
