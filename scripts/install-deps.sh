@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Debian packages the build and the tests need, on a fresh machine (as root).
 set -euo pipefail
-packages=(cmake g++ make cimg-dev libgtest-dev libbenchmark-dev binutils)
+packages=(cmake g++ make cimg-dev libgtest-dev libbenchmark-dev binutils
+  valgrind clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,8 +1,30 @@
 #!/usr/bin/env bash
-# Every test: build the plug-ins and the test host, then run the suite.
+# Every test, in three build directories:
+#   build       Release: unit and end-to-end tests, the fuzz corpus replay,
+#               and the end-to-end tests once more under valgrind's memcheck;
+#   build-asan  Debug, everything under AddressSanitizer and UBSan (GCC);
+#   build-fuzz  clang and libFuzzer: a bounded run from the seed corpus.
+# OSMERIC_JOBS sets the parallelism (default: all cores); OSMERIC_FUZZ_SECONDS
+# the length of the fuzzing run (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${OSMERIC_JOBS:-$(nproc)}
+fuzz_seconds=${OSMERIC_FUZZ_SECONDS:-60}
+
+echo "== Release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --no-tests=error
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOSMERIC_SANITIZE=ON
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" --no-tests=error
+
+echo "== libFuzzer, ${fuzz_seconds} s"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DOSMERIC_FUZZ=ON -DOSMERIC_TESTS=OFF -DOSMERIC_FUZZ_SECONDS="$fuzz_seconds"
+cmake --build build-fuzz -j"$jobs" --target fuzz_import_kernels
+ctest --test-dir build-fuzz --output-on-failure -V --no-tests=error
