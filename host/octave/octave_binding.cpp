@@ -1,0 +1,50 @@
+#include "octave_binding.h"
+
+#include <array>
+#include <climits>
+#include <new>
+
+#include "../host_array.h"
+
+namespace {
+
+// The mapping's extents are 32-bit: a 64-bit extent that does not fit is
+// refused, never truncated (2^32 + 5 rows must not read as 5).
+int extentAsInt(mwSize extent, int dimension) {
+  if (extent < 0 || extent > INT_MAX)
+    throw CImgArgumentException(
+        "Osmeric: dimension %d of the argument has %lld elements, more than a 32-bit extent "
+        "holds.",
+        dimension + 1, static_cast<long long>(extent));
+  return static_cast<int>(extent);
+}
+
+}  // namespace
+
+CImg<float> importOctaveArray(const mxArray* array, bool vdata) {
+  const mwSize numberOfDimensions = mxGetNumberOfDimensions(array);
+  const int classId = mxGetClassID(array);
+  // A sparse array's data block holds its nonzeros only, not one element per
+  // position: it cannot be read as a dense block.
+  if (numberOfDimensions > 4 || !isImportableHostArray(classId, int(numberOfDimensions)) ||
+      mxIsSparse(array))
+    return CImg<float>();
+  const mwSize* dimensions = mxGetDimensions(array);
+  std::array<int, 4> extents{1, 1, 1, 1};  // Octave always gives at least two
+  for (int i = 0; i < int(numberOfDimensions); ++i) extents[i] = extentAsInt(dimensions[i], i);
+  HostArrayView view{classId, int(numberOfDimensions), extents.data(), nullptr};
+  // Separate complex storage: the data block of a complex array is its real
+  // part. mxGetPr would refuse the classes other than double.
+  view.elements = classId == mxLOGICAL_CLASS ? static_cast<const void*>(mxGetLogicals(array))
+                                             : static_cast<const void*>(mxGetData(array));
+  return makeImageFromView(view, vdata);
+}
+
+mxArray* makeOctaveArrayFromImage(const CImg<float>& image) {
+  const std::array<int, 4> host = hostDimensionsOfImage(image);
+  const mwSize dimensions[4] = {host[0], host[1], host[2], host[3]};
+  mxArray* const array = mxCreateNumericArray(4, dimensions, mxDOUBLE_CLASS, mxREAL);
+  if (!array) throw std::bad_alloc();
+  if (!image.is_empty()) populate_maltlab_array(image, mxGetPr(array));
+  return array;
+}
