@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Debian packages the build and the tests need, on a fresh machine (as root).
 set -euo pipefail
-packages=(cmake g++ make cimg-dev libgtest-dev libbenchmark-dev binutils)
+# octave and liboctave-dev: the Octave plug-in, its tests and the demo.
+packages=(cmake g++ make cimg-dev libgtest-dev libbenchmark-dev binutils octave liboctave-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
