@@ -5,11 +5,7 @@
 # build/demo-slice.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ((EUID != 0)) && command -v sudo >/dev/null; then
-  sudo bash scripts/install-deps.sh
-else
-  bash scripts/install-deps.sh
-fi
+bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
 octave-cli -q -H --norc --no-window-system tools/osmeric_demo.m build/octave build/demo-slice.png
