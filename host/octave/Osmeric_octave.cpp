@@ -4,7 +4,6 @@
 // here, after the call's images are released, and raised again as an Octave
 // error with an identifier, which a user can catch with try/catch.
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 
@@ -21,10 +20,7 @@ struct OctaveError {
 
   void set(const char* id, const char* text) {
     identifier = id;
-    // Octave puts "Osmeric: " before the message itself.
-    static const char prefix[] = "Osmeric: ";
-    if (std::strncmp(text, prefix, sizeof prefix - 1) == 0) text += sizeof prefix - 1;
-    std::snprintf(message, sizeof message, "%s", text);
+    std::snprintf(message, sizeof message, "%s", withoutOsmericPrefix(text));
   }
 };
 
@@ -44,6 +40,8 @@ extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxA
     error.set("Osmeric:badArgument", e.what());
   } catch (const CImgException& e) {
     error.set("Osmeric:imageLibrary", e.what());
+  } catch (const OctaveAllocationFailure& e) {
+    error.set("Osmeric:outOfMemory", e.what());
   } catch (const std::bad_alloc&) {
     error.set("Osmeric:outOfMemory", "out of memory for the images of the call.");
   } catch (const std::exception& e) {

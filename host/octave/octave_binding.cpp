@@ -2,7 +2,9 @@
 
 #include <array>
 #include <climits>
-#include <new>
+#include <cstdio>
+#include <cstring>
+#include <exception>
 
 #include "../host_array.h"
 
@@ -20,6 +22,17 @@ int extentAsInt(mwSize extent, int dimension) {
 }
 
 }  // namespace
+
+const char* withoutOsmericPrefix(const char* message) {
+  static const char prefix[] = "Osmeric: ";
+  return std::strncmp(message, prefix, sizeof prefix - 1) == 0 ? message + sizeof prefix - 1
+                                                                : message;
+}
+
+OctaveAllocationFailure::OctaveAllocationFailure(const char* hostMessage) {
+  std::snprintf(message_, sizeof message_, "Osmeric: the result array cannot be allocated (%s).",
+                withoutOsmericPrefix(hostMessage));
+}
 
 CImg<float> importOctaveArray(const mxArray* array, bool vdata) {
   const mwSize numberOfDimensions = mxGetNumberOfDimensions(array);
@@ -43,8 +56,13 @@ CImg<float> importOctaveArray(const mxArray* array, bool vdata) {
 mxArray* makeOctaveArrayFromImage(const CImg<float>& image) {
   const std::array<int, 4> host = hostDimensionsOfImage(image);
   const mwSize dimensions[4] = {host[0], host[1], host[2], host[3]};
-  mxArray* const array = mxCreateNumericArray(4, dimensions, mxDOUBLE_CLASS, mxREAL);
-  if (!array) throw std::bad_alloc();
+  mxArray* array = nullptr;
+  try {
+    array = mxCreateNumericArray(4, dimensions, mxDOUBLE_CLASS, mxREAL);
+  } catch (const std::exception& e) {  // for a real double array, only memory fails
+    throw OctaveAllocationFailure(e.what());
+  }
+  if (!array) throw OctaveAllocationFailure("no array");
   if (!image.is_empty()) populate_maltlab_array(image, mxGetPr(array));
   return array;
 }

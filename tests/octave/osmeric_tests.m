@@ -222,3 +222,47 @@
 %! text = evalc ("help Osmeric");
 %! assert (! isempty (strfind (text, "R = Osmeric(I, D)")));
 %! assert (! isempty (strfind (text, "Osmeric:outOfMemory")));
+
+## Memory running out, made real by lowering this process's soft limit of
+## address space just above what it uses: each stage of a call that cannot
+## get its memory raises Osmeric:outOfMemory, and Octave goes on.
+%!function kb = address_space_in_use ()
+%!  status = fileread ("/proc/self/status");
+%!  kb = str2double (regexp (status, 'VmSize:\s*(\d+)', "tokens", "once"){1});
+%!endfunction
+
+%!function set_address_space_limit (bytes)
+%!  [status, out] = system (sprintf ("prlimit --pid %d --as=%s:", getpid (), bytes));
+%!  if (status != 0)
+%!    error ("Osmeric:test", "prlimit: %s", out);
+%!  endif
+%!endfunction
+
+%!function err = call_with_room (I, megabytes)
+%!  err = [];
+%!  set_address_space_limit (sprintf ("%d", address_space_in_use () * 1024 + megabytes * 2^20));
+%!  unwind_protect
+%!    Osmeric (I, 3);
+%!  unwind_protect_cleanup
+%!    set_address_space_limit ("unlimited");
+%!  end_unwind_protect
+%!endfunction
+
+%!test
+%! ## 512 rows, 400 columns, 300 pages: 234 MiB per float image, 469 MiB as
+%! ## the double result.
+%! I = zeros (512, 400, 300, "uint8");
+%! stages = {100, "out of memory for the images of the call";          # the input image
+%!           234 + 64, ["\\[instance\\(0,0,0,0,[^,]*,non-shared\\)\\] CImg<float>::CImg\\(\\) : ", ...
+%!                      "Failed to allocate memory for image \\(400,512,300,1\\)\\."];  # the result image
+%!           2 * 234 + 160, "the result array cannot be allocated"};     # the result array
+%! for k = 1:rows (stages)
+%!   try
+%!     call_with_room (I, stages{k,1});
+%!     error ("Osmeric:test", "stage %d: no error raised", k);
+%!   catch err
+%!     assert (err.identifier, "Osmeric:outOfMemory");
+%!     assert (! isempty (regexp (err.message, ["^Osmeric: " stages{k,2}], "once")), err.message);
+%!   end_try_catch
+%! endfor
+%! assert (size (Osmeric (I(1:8, 1:8, 1:8), 3)), [8 8 8]);
