@@ -45,12 +45,18 @@ CImg<float> importOctaveArray(const mxArray* array, bool vdata) {
   const mwSize* dimensions = mxGetDimensions(array);
   std::array<int, 4> extents{1, 1, 1, 1};  // Octave always gives at least two
   for (int i = 0; i < int(numberOfDimensions); ++i) extents[i] = extentAsInt(dimensions[i], i);
-  HostArrayView view{classId, int(numberOfDimensions), extents.data(), nullptr};
-  // Separate complex storage: the data block of a complex array is its real
-  // part. mxGetPr would refuse the classes other than double.
-  view.elements = classId == mxLOGICAL_CLASS ? static_cast<const void*>(mxGetLogicals(array))
-                                             : static_cast<const void*>(mxGetData(array));
-  return makeImageFromView(view, vdata);
+  const HostArrayView shape{classId, int(numberOfDimensions), extents.data(), nullptr};
+  const ImageExtents imageExtents = extentsOfHostArray(shape, vdata);
+  requireImportableExtents(imageExtents);
+  CImg<float> image = allocateImportImage(imageExtents);
+  // Asked for only once the image exists, as in the MATLAB binding. With
+  // separate complex storage the data block of a complex array is its real
+  // part; mxGetPr would refuse the classes other than double.
+  const void* elements = classId == mxLOGICAL_CLASS
+                             ? static_cast<const void*>(mxGetLogicals(array))
+                             : static_cast<const void*>(mxGetData(array));
+  makeImageFromMatlabData(image, classId, elements);
+  return image;
 }
 
 mxArray* makeOctaveArrayFromImage(const CImg<float>& image) {
@@ -63,6 +69,6 @@ mxArray* makeOctaveArrayFromImage(const CImg<float>& image) {
     throw OctaveAllocationFailure(e.what());
   }
   if (!array) throw OctaveAllocationFailure("no array");
-  if (!image.is_empty()) populate_maltlab_array(image, mxGetPr(array));
+  populate_maltlab_array(image, mxGetPr(array));
   return array;
 }
