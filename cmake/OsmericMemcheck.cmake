@@ -6,12 +6,11 @@ if(OSMERIC_VALGRIND AND NOT OSMERIC_SANITIZE AND NOT OSMERIC_FUZZ)
   set(OSMERIC_MEMCHECK ${OSMERIC_VALGRIND} --tool=memcheck --error-exitcode=1
     --leak-check=full --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
     --track-origins=yes --child-silent-after-fork=no --trace-children=no -q)
-  # Each binary of the end-to-end tests that the tree has.
-  foreach(binary plugin_failure_tests plugin_tests)
-    if(TARGET ${binary})
-      add_test(NAME memcheck.${binary} COMMAND ${OSMERIC_MEMCHECK} $<TARGET_FILE:${binary}>)
-      set_tests_properties(memcheck.${binary} PROPERTIES LABELS memcheck TIMEOUT 900)
-    endif()
+  # Every end-to-end test binary, as tests/CMakeLists.txt registers them.
+  get_property(binaries GLOBAL PROPERTY OSMERIC_PLUGIN_TESTS)
+  foreach(binary ${binaries})
+    add_test(NAME memcheck.${binary} COMMAND ${OSMERIC_MEMCHECK} $<TARGET_FILE:${binary}>)
+    set_tests_properties(memcheck.${binary} PROPERTIES LABELS memcheck TIMEOUT 900)
   endforeach()
 elseif(NOT OSMERIC_VALGRIND)
   message(STATUS "valgrind not found: no memcheck tests")

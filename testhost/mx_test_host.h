@@ -13,6 +13,9 @@ extern "C" {
 // with an imaginary block when isComplex. NULL when it cannot be allocated.
 OSMERIC_HOST_API mxArray* mxTestCreateArray(int classId, int numberOfDimensions,
                                             const int* dimensions, int isComplex);
+// An array with dimensions but no element block: any read of it faults.
+OSMERIC_HOST_API mxArray* mxTestCreateUnbackedArray(int classId, int numberOfDimensions,
+                                                    const int* dimensions);
 OSMERIC_HOST_API void mxTestDestroyArray(mxArray* array);
 OSMERIC_HOST_API void* mxTestRealData(const mxArray* array);
 OSMERIC_HOST_API void* mxTestImagData(const mxArray* array);
@@ -28,6 +31,10 @@ OSMERIC_HOST_API mxArray* mxTestCreateShapeOnly(int classId, int numberOfDimensi
 OSMERIC_HOST_API void mxTestOnFirstQuery(const mxArray* array, void (*action)(void));
 // The next `count` calls of mxCreateNumericArray_700 return NULL.
 OSMERIC_HOST_API void mxTestFailNextCreates(int count);
+// The names of the six array functions called since the last clear, each
+// followed by a space.
+OSMERIC_HOST_API const char* mxTestCallLog(void);
+OSMERIC_HOST_API void mxTestClearCallLog(void);
 // Arrays made and not yet destroyed, both by tests and by plug-ins.
 OSMERIC_HOST_API int mxTestLiveArrays(void);
 

@@ -383,15 +383,6 @@ INSTANTIATE_TEST_SUITE_P(BothVariants, HostFailure, ::testing::Range(0, 2),
 constexpr int kRows = 4096, kColumns = 2048, kChannels = 4;
 constexpr unsigned long long kHeadroom = 32ull << 20;
 
-#if defined(OSMERIC_SANITIZED)
-// The cap counts from the address space in use, AddressSanitizer's shadow
-// included; a failed allocation must then come back as null, as it does
-// without the sanitizer, instead of ending the process with a report.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-  return "allocator_may_return_null=1";
-}
-#endif
-
 void capAddressSpace() {
   std::ifstream status("/proc/self/status");
   unsigned long long kib = 0;
