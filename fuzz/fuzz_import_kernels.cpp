@@ -1,11 +1,13 @@
-// libFuzzer target over the import and both kernels. The bytes give a host
-// array (any class number, up to five dimensions, small extents or extents
-// past the import limits, arbitrary element bytes) and a diameter (small,
-// special, or from float bits). The target checks that the import gives the
-// extents and values of the class table, or the empty image, or refuses with
-// the limit message; that both kernels give the extents their variant
-// promises and the reference values bit for bit, or refuse a diameter above
-// 46340; and that the export puts every value back in host order.
+// libFuzzer target over the import, both kernels and the gateway. The bytes
+// give a host array (any class number, up to five dimensions, small extents
+// or extents past the import limits, arbitrary element bytes) and a diameter
+// (small, special, or from float bits). The target checks that the import
+// gives the extents and values of the class table, or the empty image, or
+// refuses with the limit message; that both kernels give the extents their
+// variant promises and the reference values bit for bit, or refuse a
+// diameter above 46340; that the export puts every value back in host order;
+// and that the gateway of each variant refuses or answers the whole call as
+// it must.
 //
 // Input layout (missing bytes read as 0):
 //   0      class number, mod 18 (0 .. 17: refused, accepted and past 15)
@@ -14,8 +16,10 @@
 //          5 -> -1 and 6 -> INT_MIN (extents of 2^32 - 1 and 2^31 when read
 //          unsigned), 7 -> 65536 (kept only while the element count reaches
 //          2^32, so that nothing past the limits is ever allocated)
-//   7      diameter mode, mod 4: 0 small, 1 special, 2 float bits, 3 the
-//          first element of the array imported as a diameter argument
+//   7      diameter mode, bits 0-1: 0 small, 1 special, 2 float bits, 3 the
+//          first element of the array imported as a diameter argument;
+//          bits 2-3: the gateway's nrhs, 2, 3, 1 or 0; bit 4: the gateway's D
+//          is the array itself, not the diameter as a double scalar
 //   8 .. 11 diameter payload
 //   12 ..  element bytes, repeated as needed
 #include <algorithm>
@@ -32,6 +36,7 @@
 #include <vector>
 
 #include "../host/host_array.h"
+#include "../host/osmeric_call.h"
 #include "../term/footprint.h"
 #include "../term/plane_term.h"
 #include "../term/volume_term.h"
@@ -94,7 +99,7 @@ struct Extents {
   std::uint64_t count() const { return w * h * d * s; }
 };
 
-// The extents the import reads, written out from the class-free table:
+// The extents the import reads, written out from its table:
 // width D[1], height D[0], then depth and spectrum by dimensions and vdata.
 Extents expectedExtents(const std::vector<int>& dims, int n, bool vdata) {
   const auto u = [&](int i) {
@@ -322,6 +327,93 @@ int decodeDiameter(const Bytes& in, const CImg<float>& asArgument) {
   }
 }
 
+// The gateway's host side in the fuzzer's hands: arguments are views, and
+// a result is the dimension vector and block that the export wrote.
+struct FuzzHostArray {
+  HostArrayView view;
+  std::array<int, 4> dims{};
+  std::vector<double> block;
+};
+
+CImg<float> importFuzzArray(const FuzzHostArray* array, bool vdata) {
+  return makeImageFromView(array->view, vdata);
+}
+
+FuzzHostArray* exportFuzzImage(const CImg<float>& image) {
+  auto array = std::make_unique<FuzzHostArray>();
+  array->dims = hostDimensionsOfImage(image);
+  array->block.resize(image.size());
+  populate_maltlab_array(image, array->block.data());
+  return array.release();
+}
+
+const char kExpectedCall[] =
+    "Osmeric: expected R = Osmeric(I, D), with an image I and a diameter D whose first element "
+    "is a logical or numeric value.";
+
+// What the import of one argument must end in, for the gateway: a refusal
+// message, or nothing.
+std::string importRefusal(const HostArrayView& view, const std::vector<int>& dims, bool vdata) {
+  const Extents e = expectedExtents(dims, view.numberOfDimensions, vdata);
+  const bool accepted = acceptedClass(view.classId) && view.numberOfDimensions <= 4;
+  return accepted && pastLimits(e) ? limitMessage(e) : "";
+}
+
+// One whole call R = Osmeric(I, D) of a variant, nrhs 0 .. 3, D either a
+// double scalar or I itself, against what each step must give.
+template <bool kPlanar, typename Reference>
+void checkGateway(const HostArrayView& image, const std::vector<int>& dims, double diameter,
+                  bool diameterIsImage, int nrhs, Reference reference, int cap) {
+  const int scalarDims[2] = {1, 1};
+  const std::vector<int> scalarShape{1, 1};
+  const FuzzHostArray imageArray{image, {}, {}};
+  const FuzzHostArray scalarArray{{6, 2, scalarDims, &diameter}, {}, {}};
+  const FuzzHostArray& diameterArray = diameterIsImage ? imageArray : scalarArray;
+  const FuzzHostArray* prhs[3] = {&imageArray, &diameterArray, &imageArray};
+  FuzzHostArray* plhs[1] = {nullptr};
+
+  const std::vector<int>& diameterDims = diameterIsImage ? dims : scalarShape;
+  const std::string diameterRefusal = importRefusal(diameterArray.view, diameterDims, true);
+  const CImg<float> parameter =
+      diameterRefusal.empty() ? makeImageFromView(diameterArray.view, true) : CImg<float>();
+  const int g = parameter.is_empty() ? 0 : expectedDiameter(parameter[0]);
+  // The refusals in the order of the call's steps.
+  const std::string refusal = [&]() -> std::string {
+    if (nrhs < 2) return kExpectedCall;
+    if (std::string r = importRefusal(image, dims, kPlanar); !r.empty()) return r;
+    if (!diameterRefusal.empty()) return diameterRefusal;
+    if (parameter.is_empty()) return kExpectedCall;
+    if (g > kMaxDiameter) return diameterMessage(g);
+    return "";
+  }();
+  if (refusal.empty() && g > cap) return;  // accepted, but too slow to compare
+
+  try {
+    osmericCall<kPlanar>(plhs, nrhs, prhs, importFuzzArray, exportFuzzImage);
+  } catch (const CImgArgumentException& ex) {
+    FUZZ_CHECK_WHY(ex.what() == refusal, ex.what());
+    FUZZ_CHECK(plhs[0] == nullptr);
+    return;
+  }
+  const std::unique_ptr<FuzzHostArray> result(plhs[0]);
+  FUZZ_CHECK_WHY(refusal.empty(), "the gateway took a call it must refuse: " + refusal);
+  FUZZ_CHECK(result != nullptr);
+  const CImg<float> expected = reference(makeImageFromView(image, kPlanar), g);
+  const std::array<int, 4> expectedDims{expected.height(), expected.width(), expected.depth(),
+                                        expected.spectrum()};
+  FUZZ_CHECK(result->dims == expectedDims);
+  FUZZ_CHECK(result->block.size() == expected.size());
+  const std::size_t w = expected.width(), h = expected.height(), d = expected.depth();
+  for (std::size_t k = 0; k < static_cast<std::size_t>(expected.spectrum()); ++k)
+    for (std::size_t z = 0; z < d; ++z)
+      for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) {
+          const double v = result->block[y + h * (x + w * (z + d * k))];
+          const float r = expected(x, y, z, k);
+          FUZZ_CHECK(std::isnan(r) ? std::isnan(v) : sameFloat(static_cast<float>(v), r));
+        }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -371,5 +463,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each kernel on each reading: a volume of pages and a stack of channels.
   checkKernels(volume, g);
   checkKernels(planes, g);
+
+  // The whole call through the gateway of each variant: bits 2-3 of the
+  // diameter mode byte give nrhs, bit 4 makes D the array itself.
+  static const int kArgumentCounts[] = {2, 3, 1, 0};
+  const int nrhs = kArgumentCounts[(in.at(7) >> 2) % 4];
+  const bool diameterIsImage = (in.at(7) >> 4) & 1;
+  checkGateway<false>(view, dims, g, diameterIsImage, nrhs, referenceVolumeBallTerm,
+                      kVolumeDiameterCap);
+  checkGateway<true>(view, dims, g, diameterIsImage, nrhs, referencePlaneDiscTerm,
+                     kPlaneDiameterCap);
   return 0;
 }

@@ -16,4 +16,4 @@ clang++ -std=c++17 -O1 -ffp-contract=off -fprofile-instr-generate -fcoverage-map
 LLVM_PROFILE_FILE="$out/replay.profraw" "$out/replay" "$corpus"
 llvm-profdata merge -o "$out/replay.profdata" "$out/replay.profraw"
 llvm-cov report "$out/replay" -instr-profile="$out/replay.profdata" term/*.cpp term/*.h \
-  host/host_array.cpp host/host_array.h
+  host/host_array.cpp host/host_array.h host/osmeric_call.h
