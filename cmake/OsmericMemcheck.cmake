@@ -1,6 +1,7 @@
-# The end-to-end tests of the built plug-ins once under valgrind's memcheck:
-# any error, or any definitely or indirectly lost byte, fails the entry. Not
-# in a sanitizer build, whose runtime valgrind cannot host.
+# The end-to-end tests of the built plug-ins, and the fuzz corpus replay,
+# once under valgrind's memcheck: any error, or any definitely or indirectly
+# lost byte, fails the entry. Not in a sanitizer build, whose runtime
+# valgrind cannot host.
 find_program(OSMERIC_VALGRIND valgrind)
 if(OSMERIC_VALGRIND AND NOT OSMERIC_SANITIZE AND NOT OSMERIC_FUZZ)
   set(OSMERIC_MEMCHECK ${OSMERIC_VALGRIND} --tool=memcheck --error-exitcode=1
@@ -16,6 +17,11 @@ if(OSMERIC_VALGRIND AND NOT OSMERIC_SANITIZE AND NOT OSMERIC_FUZZ)
     add_test(NAME memcheck.${binary} COMMAND ${OSMERIC_MEMCHECK} $<TARGET_FILE:${binary}>)
     set_tests_properties(memcheck.${binary} PROPERTIES LABELS memcheck TIMEOUT 900)
   endforeach()
+  # The seed corpus through the import, the kernels and the gateway: memcheck
+  # sees a read of an element that nothing wrote, which ASan does not.
+  add_test(NAME memcheck.fuzz_corpus_replay
+    COMMAND ${OSMERIC_MEMCHECK} $<TARGET_FILE:fuzz_corpus_replay> ${OSMERIC_FUZZ_CORPUS})
+  set_tests_properties(memcheck.fuzz_corpus_replay PROPERTIES LABELS memcheck TIMEOUT 900)
 elseif(NOT OSMERIC_VALGRIND)
   message(STATUS "valgrind not found: no memcheck tests")
 endif()
