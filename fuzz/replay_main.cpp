@@ -1,8 +1,12 @@
 // Runs the fuzz target once on each file named, or on each file of each
 // directory named: the committed corpus as an ordinary test, with any
 // compiler.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,7 +16,24 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
+// The input being replayed, named when a check aborts.
+char currentInput[4096];
+
+void say(const char* text) {
+  const ssize_t written = write(2, text, std::strlen(text));
+  (void)written;  // nothing more to do if stderr is gone
+}
+
+void nameTheInput(int) {
+  say("fuzz_corpus_replay: the failing input is ");
+  say(currentInput);
+  say("\n");
+  std::signal(SIGABRT, SIG_DFL);
+  std::raise(SIGABRT);
+}
+
 void replay(const std::filesystem::path& file) {
+  std::snprintf(currentInput, sizeof currentInput, "%s", file.c_str());
   std::ifstream in(file, std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
@@ -22,6 +43,7 @@ void replay(const std::filesystem::path& file) {
 
 int main(int argc, char** argv) {
   LLVMFuzzerInitialize(&argc, &argv);
+  std::signal(SIGABRT, nameTheInput);
   int files = 0;
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path path(argv[i]);
