@@ -36,8 +36,7 @@ size_t elementSize(int classId) {
 
 extern "C" {
 
-mxArray* mxTestCreateArray(int classId, int numberOfDimensions, const int* dimensions,
-                           int isComplex) {
+mxArray* mxTestCreateUnbackedArray(int classId, int numberOfDimensions, const int* dimensions) {
   mxArray* array = new (std::nothrow) mxArray_tag;
   if (!array) return nullptr;
   array->classId = classId;
@@ -45,18 +44,23 @@ mxArray* mxTestCreateArray(int classId, int numberOfDimensions, const int* dimen
   while (array->dimensions.size() < 2) array->dimensions.push_back(1);
   array->count = 1;
   for (int d : array->dimensions) array->count *= static_cast<size_t>(d);
+  ++liveArrays;
+  return array;
+}
+
+mxArray* mxTestCreateArray(int classId, int numberOfDimensions, const int* dimensions,
+                           int isComplex) {
+  mxArray* array = mxTestCreateUnbackedArray(classId, numberOfDimensions, dimensions);
+  if (!array) return nullptr;
   const size_t bytes = array->count * elementSize(classId);
   if (bytes) {
     array->real = std::calloc(bytes, 1);
     array->imag = isComplex ? std::calloc(bytes, 1) : nullptr;
     if (!array->real || (isComplex && !array->imag)) {
-      std::free(array->real);
-      std::free(array->imag);
-      delete array;
+      mxTestDestroyArray(array);
       return nullptr;
     }
   }
-  ++liveArrays;
   return array;
 }
 

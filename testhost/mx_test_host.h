@@ -13,6 +13,9 @@ extern "C" {
 // with an imaginary block when isComplex. NULL when it cannot be allocated.
 OSMERIC_HOST_API mxArray* mxTestCreateArray(int classId, int numberOfDimensions,
                                             const int* dimensions, int isComplex);
+// An array with dimensions but no element block: any read of it faults.
+OSMERIC_HOST_API mxArray* mxTestCreateUnbackedArray(int classId, int numberOfDimensions,
+                                                    const int* dimensions);
 OSMERIC_HOST_API void mxTestDestroyArray(mxArray* array);
 OSMERIC_HOST_API void* mxTestRealData(const mxArray* array);
 OSMERIC_HOST_API void* mxTestImagData(const mxArray* array);
