@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 struct mxArray_tag {
@@ -20,6 +21,7 @@ struct mxArray_tag {
 namespace {
 
 int failingCreates = 0;
+std::string callLog;
 int liveArrays = 0;
 
 size_t elementSize(int classId) {
@@ -77,19 +79,33 @@ void* mxTestImagData(const mxArray* array) { return array->imag; }
 size_t mxTestElementCount(const mxArray* array) { return array->count; }
 void mxTestFailNextCreates(int count) { failingCreates = count; }
 int mxTestLiveArrays(void) { return liveArrays; }
+const char* mxTestCallLog(void) { return callLog.c_str(); }
+void mxTestClearCallLog(void) { callLog.clear(); }
 
 int mxGetNumberOfDimensions_700(const mxArray* array) {
+  callLog += "mxGetNumberOfDimensions_700 ";
   return static_cast<int>(array->dimensions.size());
 }
-mxClassID mxGetClassID(const mxArray* array) { return static_cast<mxClassID>(array->classId); }
-const int* mxGetDimensions_700(const mxArray* array) { return array->dimensions.data(); }
+mxClassID mxGetClassID(const mxArray* array) {
+  callLog += "mxGetClassID ";
+  return static_cast<mxClassID>(array->classId);
+}
+const int* mxGetDimensions_700(const mxArray* array) {
+  callLog += "mxGetDimensions_700 ";
+  return array->dimensions.data();
+}
 mxLogical* mxGetLogicals(const mxArray* array) {
+  callLog += "mxGetLogicals ";
   return array->classId == mxLOGICAL_CLASS ? static_cast<mxLogical*>(array->real) : nullptr;
 }
-double* mxGetPr(const mxArray* array) { return static_cast<double*>(array->real); }
+double* mxGetPr(const mxArray* array) {
+  callLog += "mxGetPr ";
+  return static_cast<double*>(array->real);
+}
 
 mxArray* mxCreateNumericArray_700(int numberOfDimensions, const int* dimensions,
                                   mxClassID classId, mxComplexity complexity) {
+  callLog += "mxCreateNumericArray_700 ";
   if (failingCreates > 0) {
     --failingCreates;
     return nullptr;

@@ -22,6 +22,10 @@ OSMERIC_HOST_API void* mxTestImagData(const mxArray* array);
 OSMERIC_HOST_API size_t mxTestElementCount(const mxArray* array);
 // The next `count` calls of mxCreateNumericArray_700 return NULL.
 OSMERIC_HOST_API void mxTestFailNextCreates(int count);
+// The names of the six array functions called since the last clear, each
+// followed by a space.
+OSMERIC_HOST_API const char* mxTestCallLog(void);
+OSMERIC_HOST_API void mxTestClearCallLog(void);
 // Arrays made and not yet destroyed, both by tests and by plug-ins.
 OSMERIC_HOST_API int mxTestLiveArrays(void);
 

@@ -53,6 +53,28 @@ TEST(Plugin, ResultShapesPerVariant) {
   }
 }
 
+TEST(Plugin, AsksTheHostForShapeAndElementsOnlyOfAcceptedArrays) {
+  const std::string shape = "mxGetNumberOfDimensions_700 mxGetClassID ";
+  const std::string accepted = shape + "mxGetDimensions_700 ";
+  const HostArray diameter = makeScalar(3);
+  const struct {
+    HostArray image;
+    std::string calls;
+  } cases[] = {
+      {makeArray(6, {2, 2}), accepted + "mxGetPr " + accepted + "mxGetPr " +
+                                 "mxCreateNumericArray_700 mxGetPr "},
+      {makeArray(3, {2, 2}), accepted + "mxGetLogicals " + accepted + "mxGetPr " +
+                                 "mxCreateNumericArray_700 mxGetPr "},
+      {makeArray(4, {2, 2}), shape + accepted + "mxGetPr mxCreateNumericArray_700 mxGetPr "},
+      {makeArray(6, {1, 1, 1, 1, 2}), shape + accepted + "mxGetPr mxCreateNumericArray_700 mxGetPr "},
+  };
+  for (const auto& c : cases) {
+    mxTestClearCallLog();
+    callPlugin(volumetric(), {c.image.get(), diameter.get()});
+    EXPECT_EQ(mxTestCallLog(), c.calls);
+  }
+}
+
 TEST(Plugin, VolumetricHandComputedResultInHostOrder) {
   // Image pixel (1, 0, 0) is host row 0, column 1, page 0.
   const HostArray image = makeArrayOf<double>(6, {2, 2, 2}, {0, 0, 1, 0, 0, 0, 0, 0});
