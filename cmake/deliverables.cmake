@@ -51,8 +51,8 @@ function(osmeric_deliverable platform prefix)
     set(suffix ".mexmaci64")
     set(variant planar)
     set(catch 0)
-    set(compile_options -arch x86_64 -mmacosx-version-min=10.8)
-    set(link_options -arch x86_64 -mmacosx-version-min=10.8)
+    set(compile_options "SHELL:-arch x86_64" -mmacosx-version-min=10.8)
+    set(link_options "SHELL:-arch x86_64" -mmacosx-version-min=10.8)
     set(export_file ${dir}/mex.exports)
     # The host's libraries are found through its run-time search path: their
     # install names are @rpath/lib*.dylib, and the bundle adds no path.
