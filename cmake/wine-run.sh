@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# wine-run.sh PREFIX PROGRAM [ARGS...]: runs a Windows program under Wine in
-# the given prefix (made on first use, once even when tests start in
+# wine-run.sh PREFIX [PROGRAM [ARGS...]]: runs a Windows program under Wine
+# in the given prefix (made on first use, once even when tests start in
 # parallel), without a display and without Wine's own diagnostics. The
-# program's exit code is passed on.
+# program's exit code is passed on. Without a program it only makes the
+# prefix.
 set -euo pipefail
 prefix=$1
 shift
@@ -16,4 +17,5 @@ mkdir -p "$(dirname "$prefix")"
     touch "$prefix/.osmeric-booted"
   fi
 ) 9>"$prefix.lock"
+(($#)) || exit 0
 exec wine "$@"

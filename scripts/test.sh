@@ -9,8 +9,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --no-tests=error
 
-# Windows: a fresh Wine prefix each run (made by the first test), no display.
-rm -rf build-w32/wine-prefix build-w32/wine-prefix.lock
+# Windows: a fresh Wine prefix each run, made before ctest lists the tests.
 cmake --preset windows-x86
 cmake --build --preset windows-x86 -j"$jobs"
+rm -rf build-w32/wine-prefix build-w32/wine-prefix.lock
+cmake/wine-run.sh "$PWD/build-w32/wine-prefix"
 ctest --preset windows-x86 -j"$jobs"
