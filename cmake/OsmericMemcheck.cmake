@@ -1,9 +1,10 @@
 # The end-to-end tests of the built plug-ins, and the fuzz corpus replay,
 # once under valgrind's memcheck: any error, or any definitely or indirectly
-# lost byte, fails the entry. Not in a sanitizer build, whose runtime
-# valgrind cannot host.
+# lost byte, fails the entry. Linux builds only, and not a sanitizer build,
+# whose runtime valgrind cannot host.
 find_program(OSMERIC_VALGRIND valgrind)
-if(OSMERIC_VALGRIND AND NOT OSMERIC_SANITIZE AND NOT OSMERIC_FUZZ)
+if(OSMERIC_VALGRIND AND NOT OSMERIC_SANITIZE AND NOT OSMERIC_FUZZ AND NOT CMAKE_CROSSCOMPILING
+   AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(OSMERIC_MEMCHECK ${OSMERIC_VALGRIND} --tool=memcheck --error-exitcode=1
     --leak-check=full --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
     --track-origins=yes --child-silent-after-fork=no --trace-children=no -q)

@@ -6,8 +6,25 @@
 // The deliverable's variant, fixed when it is built.
 static constexpr bool kPlanar = OSMERIC_PLANAR != 0;
 
+// Whether exceptions stop at mexFunction, also fixed per deliverable. In the
+// Windows one they must: an exception leaving a DLL with its own static
+// runtime cannot be caught by the host, whose process is terminated. The
+// image library's line on standard error is then the report, and plhs[0]
+// stays unwritten.
+#ifndef OSMERIC_CATCH_AT_GATEWAY
+#define OSMERIC_CATCH_AT_GATEWAY 0
+#endif
+
 extern "C" OSMERIC_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                                            const mxArray* prhs[]) {
   (void)nlhs;  // the result is stored even when none was asked for
+#if OSMERIC_CATCH_AT_GATEWAY
+  // Caught outside osmericCall, so that its images are released first.
+  try {
+    osmericCall<kPlanar>(plhs, nrhs, prhs, importHostArray, makeMatlabArrayFromImage);
+  } catch (...) {
+  }
+#else
   osmericCall<kPlanar>(plhs, nrhs, prhs, importHostArray, makeMatlabArrayFromImage);
+#endif
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Every test, in three build directories:
+# Every test, in four build directories:
 #   build       Release: unit and end-to-end tests, the fuzz corpus replay,
 #               and the end-to-end tests once more under valgrind's memcheck;
+#   build-w32   the 32-bit Windows plug-in, cross-built and run under Wine;
 #   build-asan  Debug, everything under AddressSanitizer and UBSan (GCC);
 #   build-fuzz  clang and libFuzzer: a bounded run from the seed corpus.
 # OSMERIC_JOBS sets the parallelism (default: all cores); OSMERIC_FUZZ_SECONDS
@@ -19,6 +20,17 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --no-tests=error
 
 echo "== Release stage: ${SECONDS} s"
+SECONDS=0
+
+echo "== Windows plug-in under Wine"
+# Windows: a fresh Wine prefix each run, made before ctest lists the tests.
+cmake --preset windows-x86
+cmake --build --preset windows-x86 -j"$jobs"
+rm -rf build-w32/wine-prefix build-w32/wine-prefix.lock
+cmake/wine-run.sh "$PWD/build-w32/wine-prefix"
+ctest --preset windows-x86 -j"$jobs"
+
+echo "== Windows stage: ${SECONDS} s"
 SECONDS=0
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"

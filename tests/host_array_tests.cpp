@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -117,11 +118,15 @@ TEST(HostArrayImport, RefusesArraysPastTheLimitsBeforeReading) {
       ADD_FAILURE() << c.named << " was accepted";
     } catch (const CImgArgumentException& e) {
       EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("4294967296"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::to_string(kMaxHostElements)), std::string::npos)
+          << e.what();
     }
   }
-  // Just below the element limit is within it.
-  const ImageExtents below{65535, 65537, 1, 1};
+  // The element limit (2^32, or 2^30 in a 32-bit build) is root * root:
+  // refused at it, within it just below.
+  const unsigned root = static_cast<unsigned>(std::sqrt(static_cast<double>(kMaxHostElements)));
+  EXPECT_THROW(requireImportableExtents({root, root, 1, 1}), CImgArgumentException);
+  const ImageExtents below{root - 1, root + 1, 1, 1};
   EXPECT_NO_THROW(requireImportableExtents(below));
 }
 

@@ -3,6 +3,7 @@
 // of a loaded plug-in, as the host makes it.
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "mex_plugin.h"
@@ -51,4 +52,16 @@ inline HostArray callPlugin(const MexPlugin& plugin, std::vector<const mxArray*>
   mxArray* plhs[1] = {kUnwritten};
   plugin.call(nlhs, plhs, static_cast<int>(args.size()), args.data());
   return HostArray(plhs[0]);
+}
+
+// The message of the image library's one line on standard error for an
+// exception of the given class, or "" when the text is not exactly that line.
+inline std::string messageOfLibraryLine(const std::string& standardError,
+                                        const std::string& className) {
+  const std::string head = "\n[CImg] *** " + className + " *** ";
+  if (standardError.size() <= head.size() || standardError.compare(0, head.size(), head) != 0 ||
+      standardError.back() != '\n')
+    return "";
+  std::string message = standardError.substr(head.size(), standardError.size() - head.size() - 1);
+  return message.find('\n') == std::string::npos ? message : "";
 }

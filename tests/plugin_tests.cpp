@@ -219,18 +219,40 @@ TEST(Plugin, StoresTheResultWhateverNlhsAndIgnoresExtraArguments) {
   EXPECT_EQ(valuesOf(withExtra.get()), valuesOf(plain.get()));
 }
 
+// The image library's class name in its line on standard error; the
+// standard out-of-memory exception has no line.
+template <typename Exception>
+const char* const kLibraryClassName = nullptr;
+template <>
+const char* const kLibraryClassName<CImgArgumentException> = "CImgArgumentException";
+
 // A refused call leaves the result slot alone and every host array as it was.
+// Where exceptions stop at the gateway (Windows), the host sees only the
+// library's line on standard error, and the message is read from there.
 template <typename Exception>
 std::string expectRefused(const MexPlugin& plugin, std::vector<const mxArray*> args) {
   const int liveBefore = mxTestLiveArrays();
   mxArray* plhs[1] = {kUnwritten};
   std::string message;
+#if OSMERIC_CATCH_AT_GATEWAY
+  testing::internal::CaptureStderr();
+  plugin.call(1, plhs, static_cast<int>(args.size()), args.data());
+  const std::string standardError = testing::internal::GetCapturedStderr();
+  const char* const className = kLibraryClassName<Exception>;
+  if (className) {
+    message = messageOfLibraryLine(standardError, className);
+    EXPECT_NE(message, "") << "standard error: " << standardError;
+  } else {
+    EXPECT_EQ(standardError, "");
+  }
+#else
   try {
     plugin.call(1, plhs, static_cast<int>(args.size()), args.data());
     ADD_FAILURE() << "the call succeeded";
   } catch (const Exception& e) {
     message = e.what();
   }
+#endif
   EXPECT_EQ(plhs[0], kUnwritten);
   EXPECT_EQ(mxTestLiveArrays(), liveBefore);
   return message;
@@ -261,15 +283,18 @@ TEST(Plugin, RefusesDiametersAboveTheLimit) {
 }
 
 TEST(Plugin, RefusesArraysPastTheElementLimitBeforeReadingThem) {
-  // No element block behind these: a read would fault.
-  const Dims tooLarge[] = {{65536, 65536}, {1024, 1024, 64, 64}, {2, 2147483647, 2}, {-1, 1}};
+  // No element block behind these: a read would fault. The limit is 2^32
+  // elements, 2^30 in the 32-bit plug-in; the first case is exactly at it.
+  const int atLimit = static_cast<int>(kMaxHostElements >> 16);
+  const Dims tooLarge[] = {{65536, atLimit}, {65536, 65536}, {1024, 1024, 64, 64},
+                           {2, 2147483647, 2}, {-1, 1}};
   const HostArray diameter = makeScalar(3);
   for (const Dims& dims : tooLarge) {
     const HostArray image(mxTestCreateUnbackedArray(9, static_cast<int>(dims.size()), dims.data()));
     for (const MexPlugin* plugin : {&volumetric(), &planar()}) {
       const std::string message =
           expectRefused<CImgArgumentException>(*plugin, {image.get(), diameter.get()});
-      EXPECT_NE(message.find("4294967296"), std::string::npos) << message;
+      EXPECT_NE(message.find(std::to_string(kMaxHostElements)), std::string::npos) << message;
     }
     // As the diameter argument too.
     const HostArray small = makeArray(6, {2, 2});
