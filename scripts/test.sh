@@ -34,17 +34,14 @@ echo "== Windows stage: ${SECONDS} s"
 SECONDS=0
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOSMERIC_SANITIZE=ON
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" --no-tests=error
+cmake --preset asan
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs"
 
 echo "== Sanitizer stage: ${SECONDS} s"
 SECONDS=0
 
 echo "== libFuzzer, ${fuzz_seconds} s"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DOSMERIC_FUZZ=ON -DOSMERIC_TESTS=OFF -DOSMERIC_FUZZ_SECONDS="$fuzz_seconds"
-cmake --build build-fuzz -j"$jobs" --target fuzz_import_kernels
-ctest --test-dir build-fuzz --output-on-failure -V --no-tests=error
+cmake --preset fuzz -DOSMERIC_FUZZ_SECONDS="$fuzz_seconds"
+cmake --build --preset fuzz -j"$jobs"
+ctest --preset fuzz
