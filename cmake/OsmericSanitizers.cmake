@@ -16,7 +16,7 @@ if(OSMERIC_SANITIZE OR OSMERIC_FUZZ)
   add_compile_options(${OSMERIC_SANITIZER_FLAGS})
   add_link_options(${OSMERIC_SANITIZER_FLAGS})
   # Bounds checks of the standard containers as well.
-  add_compile_definitions(_GLIBCXX_ASSERTIONS OSMERIC_SANITIZED=1)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endif()
 
 if(OSMERIC_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
