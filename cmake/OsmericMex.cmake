@@ -1,11 +1,30 @@
 # One helper for every plug-in: a MODULE named Osmeric with the platform's
 # suffix, exporting mexFunction alone, linked against the host's libraries.
+# What differs per platform comes from cmake/deliverables.cmake.
+include(${CMAKE_CURRENT_LIST_DIR}/deliverables.cmake)
+osmeric_deliverable(${CMAKE_SYSTEM_NAME} OSMERIC_DELIVERABLE)
+
+# The host libraries a plug-in links: on Windows an import library made from
+# our own list of libmx.dll's functions, elsewhere the test host's libraries,
+# which stand in for the host's.
 if(WIN32)
-  set(OSMERIC_MEX_SUFFIX ".mexw32")
-elseif(APPLE)
-  set(OSMERIC_MEX_SUFFIX ".mexmaci64")
+  set(_osmeric_mx_import ${PROJECT_BINARY_DIR}/host-import/libmx.dll.a)
+  add_custom_command(OUTPUT ${_osmeric_mx_import}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/host-import
+    COMMAND ${CMAKE_DLLTOOL} --input-def ${CMAKE_CURRENT_LIST_DIR}/libmx.def
+            --dllname libmx.dll --output-lib ${_osmeric_mx_import}
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/libmx.def
+    COMMENT "Import library for the host's libmx.dll"
+    VERBATIM)
+  add_custom_target(osmeric_mx_import_lib DEPENDS ${_osmeric_mx_import})
+  add_library(osmeric_mx_import UNKNOWN IMPORTED)
+  set_target_properties(osmeric_mx_import PROPERTIES IMPORTED_LOCATION ${_osmeric_mx_import})
+  add_dependencies(osmeric_mx_import osmeric_mx_import_lib)
+  set(OSMERIC_HOST_LINK_mx osmeric_mx_import)
 else()
-  set(OSMERIC_MEX_SUFFIX ".mexa64")
+  foreach(lib mx mex mat)
+    set(OSMERIC_HOST_LINK_${lib} osmeric_host_${lib})
+  endforeach()
 endif()
 
 function(osmeric_add_mex target)
@@ -19,23 +38,25 @@ function(osmeric_add_mex target)
   endif()
 
   add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/host/Osmeric.cpp)
-  target_compile_definitions(${target} PRIVATE OSMERIC_PLANAR=${planar})
+  target_compile_definitions(${target} PRIVATE
+    OSMERIC_PLANAR=${planar}
+    OSMERIC_CATCH_AT_GATEWAY=${OSMERIC_DELIVERABLE_CATCH_AT_GATEWAY})
   target_link_libraries(${target} PRIVATE osmeric_host)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     OUTPUT_NAME Osmeric
-    SUFFIX ${OSMERIC_MEX_SUFFIX}
+    SUFFIX ${OSMERIC_DELIVERABLE_SUFFIX}
     LIBRARY_OUTPUT_DIRECTORY ${MEX_OUTPUT_DIRECTORY}
     SKIP_BUILD_RPATH ON)
 
-  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    # mexFunction under the version MEX and nothing else; libmex and libmat
-    # are named although nothing of theirs is used, as the host expects.
-    target_link_options(${target} PRIVATE
-      "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/mex.map"
-      "LINKER:--no-undefined"
-      "LINKER:--no-as-needed")
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/mex.map)
-    target_link_libraries(${target} PRIVATE osmeric_host_mx osmeric_host_mex osmeric_host_mat)
+  if(WIN32)
+    # A .def source is the export list of a MinGW DLL.
+    target_sources(${target} PRIVATE ${OSMERIC_DELIVERABLE_EXPORT_FILE})
+  else()
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${OSMERIC_DELIVERABLE_EXPORT_FILE})
   endif()
+  target_link_options(${target} PRIVATE ${OSMERIC_DELIVERABLE_PLUGIN_LINK_OPTIONS})
+  foreach(lib ${OSMERIC_DELIVERABLE_HOST_LIBRARIES})
+    target_link_libraries(${target} PRIVATE ${OSMERIC_HOST_LINK_${lib}})
+  endforeach()
 endfunction()

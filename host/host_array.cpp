@@ -46,25 +46,20 @@ void requireImportableExtents(const ImageExtents& e) {
         static_cast<unsigned long>(kMaxHostExtent));
 }
 
-CImg<float> makeImageFromView(const HostArrayView& view, bool vdata) {
+CImg<float> allocateImportImage(const ImageExtents& e) {
   CImg<float> image;
-  if (!isImportableHostArray(view.classId, view.numberOfDimensions)) return image;
-  const ImageExtents e = extentsOfHostArray(view, vdata);
-  requireImportableExtents(e);
   const std::size_t count = static_cast<std::size_t>(e.width) * e.height * e.depth * e.spectrum;
-  // An extent 0 keeps the extents but holds no element, and nothing is read.
   image._data = count ? new float[count] : nullptr;
   image._width = e.width;
   image._height = e.height;
   image._depth = e.depth;
   image._spectrum = e.spectrum;
-  if (count) makeImageFromMatlabData(image, view);
   return image;
 }
 
-void makeImageFromMatlabData(CImg<float>& image, const HostArrayView& view) {
-  const void* block = view.elements;
-  switch (view.classId) {
+void makeImageFromMatlabData(CImg<float>& image, int classId, const void* block) {
+  if (image.size() == 0) return;  // nothing to read
+  switch (classId) {
     // Logical elements are bytes; read them as such, whatever value they hold.
     case kLogicalClass: return cpMatlabData(image, static_cast<const unsigned char*>(block));
     case 6: return cpMatlabData(image, static_cast<const double*>(block));
@@ -79,6 +74,15 @@ void makeImageFromMatlabData(CImg<float>& image, const HostArrayView& view) {
     case 15: return cpMatlabData(image, static_cast<const unsigned long long*>(block));
     default: return;  // refused before the buffer was made
   }
+}
+
+CImg<float> makeImageFromView(const HostArrayView& view, bool vdata) {
+  if (!isImportableHostArray(view.classId, view.numberOfDimensions)) return CImg<float>();
+  const ImageExtents extents = extentsOfHostArray(view, vdata);
+  requireImportableExtents(extents);
+  CImg<float> image = allocateImportImage(extents);
+  makeImageFromMatlabData(image, view.classId, view.elements);
+  return image;
 }
 
 std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image) {

@@ -37,14 +37,18 @@ ImageExtents extentsOfHostArray(const HostArrayView& view, bool vdata);
 // whose extents reaches the limits above.
 void requireImportableExtents(const ImageExtents& extents);
 
-// The whole import: the empty image for a refused array, otherwise an owning
-// image of the array's extents filled from its elements. std::bad_alloc when
-// the buffer cannot be allocated.
-CImg<float> makeImageFromView(const HostArrayView& view, bool vdata);
+// An owning image of the given (checked) extents, its buffer not cleared;
+// the extents are kept even when one is 0 and there is no element.
+// std::bad_alloc when the buffer cannot be allocated.
+CImg<float> allocateImportImage(const ImageExtents& extents);
 
-// Fills the whole (already allocated) image from the view's element block,
-// converting by the view's class.
-void makeImageFromMatlabData(CImg<float>& image, const HostArrayView& view);
+// Fills the whole (already allocated) image from a host element block,
+// converting by the class.
+void makeImageFromMatlabData(CImg<float>& image, int classId, const void* elements);
+
+// The whole import over a view: the empty image for a refused array,
+// otherwise the checked, allocated and filled image.
+CImg<float> makeImageFromView(const HostArrayView& view, bool vdata);
 
 // Host blocks run down the columns, images along the rows: each slice is a
 // transpose, copied in square tiles so that neither side strides through

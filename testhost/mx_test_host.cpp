@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 struct mxArray_tag {
@@ -20,7 +21,10 @@ struct mxArray_tag {
 namespace {
 
 int failingCreates = 0;
+std::string callLog;
 int liveArrays = 0;
+const mxArray* queryWatched = nullptr;
+void (*queryAction)(void) = nullptr;
 
 size_t elementSize(int classId) {
   switch (classId) {
@@ -36,8 +40,7 @@ size_t elementSize(int classId) {
 
 extern "C" {
 
-mxArray* mxTestCreateArray(int classId, int numberOfDimensions, const int* dimensions,
-                           int isComplex) {
+mxArray* mxTestCreateUnbackedArray(int classId, int numberOfDimensions, const int* dimensions) {
   mxArray* array = new (std::nothrow) mxArray_tag;
   if (!array) return nullptr;
   array->classId = classId;
@@ -45,19 +48,39 @@ mxArray* mxTestCreateArray(int classId, int numberOfDimensions, const int* dimen
   while (array->dimensions.size() < 2) array->dimensions.push_back(1);
   array->count = 1;
   for (int d : array->dimensions) array->count *= static_cast<size_t>(d);
+  ++liveArrays;
+  return array;
+}
+
+mxArray* mxTestCreateArray(int classId, int numberOfDimensions, const int* dimensions,
+                           int isComplex) {
+  mxArray* array = mxTestCreateUnbackedArray(classId, numberOfDimensions, dimensions);
+  if (!array) return nullptr;
   const size_t bytes = array->count * elementSize(classId);
   if (bytes) {
     array->real = std::calloc(bytes, 1);
     array->imag = isComplex ? std::calloc(bytes, 1) : nullptr;
     if (!array->real || (isComplex && !array->imag)) {
-      std::free(array->real);
-      std::free(array->imag);
-      delete array;
+      mxTestDestroyArray(array);
       return nullptr;
     }
   }
+  return array;
+}
+
+mxArray* mxTestCreateShapeOnly(int classId, int numberOfDimensions, const int* dimensions) {
+  mxArray* array = new (std::nothrow) mxArray_tag;
+  if (!array) return nullptr;
+  array->classId = classId;
+  array->dimensions.assign(dimensions, dimensions + numberOfDimensions);
+  while (array->dimensions.size() < 2) array->dimensions.push_back(1);
   ++liveArrays;
   return array;
+}
+
+void mxTestOnFirstQuery(const mxArray* array, void (*action)(void)) {
+  queryWatched = array;
+  queryAction = action;
 }
 
 void mxTestDestroyArray(mxArray* array) {
@@ -73,19 +96,39 @@ void* mxTestImagData(const mxArray* array) { return array->imag; }
 size_t mxTestElementCount(const mxArray* array) { return array->count; }
 void mxTestFailNextCreates(int count) { failingCreates = count; }
 int mxTestLiveArrays(void) { return liveArrays; }
+const char* mxTestCallLog(void) { return callLog.c_str(); }
+void mxTestClearCallLog(void) { callLog.clear(); }
 
 int mxGetNumberOfDimensions_700(const mxArray* array) {
+  callLog += "mxGetNumberOfDimensions_700 ";
+  if (array == queryWatched && queryAction) {
+    void (*action)(void) = queryAction;
+    queryWatched = nullptr;
+    queryAction = nullptr;
+    action();
+  }
   return static_cast<int>(array->dimensions.size());
 }
-mxClassID mxGetClassID(const mxArray* array) { return static_cast<mxClassID>(array->classId); }
-const int* mxGetDimensions_700(const mxArray* array) { return array->dimensions.data(); }
+mxClassID mxGetClassID(const mxArray* array) {
+  callLog += "mxGetClassID ";
+  return static_cast<mxClassID>(array->classId);
+}
+const int* mxGetDimensions_700(const mxArray* array) {
+  callLog += "mxGetDimensions_700 ";
+  return array->dimensions.data();
+}
 mxLogical* mxGetLogicals(const mxArray* array) {
+  callLog += "mxGetLogicals ";
   return array->classId == mxLOGICAL_CLASS ? static_cast<mxLogical*>(array->real) : nullptr;
 }
-double* mxGetPr(const mxArray* array) { return static_cast<double*>(array->real); }
+double* mxGetPr(const mxArray* array) {
+  callLog += "mxGetPr ";
+  return static_cast<double*>(array->real);
+}
 
 mxArray* mxCreateNumericArray_700(int numberOfDimensions, const int* dimensions,
                                   mxClassID classId, mxComplexity complexity) {
+  callLog += "mxCreateNumericArray_700 ";
   if (failingCreates > 0) {
     --failingCreates;
     return nullptr;

@@ -13,12 +13,28 @@ extern "C" {
 // with an imaginary block when isComplex. NULL when it cannot be allocated.
 OSMERIC_HOST_API mxArray* mxTestCreateArray(int classId, int numberOfDimensions,
                                             const int* dimensions, int isComplex);
+// An array with dimensions but no element block: any read of it faults.
+OSMERIC_HOST_API mxArray* mxTestCreateUnbackedArray(int classId, int numberOfDimensions,
+                                                    const int* dimensions);
 OSMERIC_HOST_API void mxTestDestroyArray(mxArray* array);
 OSMERIC_HOST_API void* mxTestRealData(const mxArray* array);
 OSMERIC_HOST_API void* mxTestImagData(const mxArray* array);
 OSMERIC_HOST_API size_t mxTestElementCount(const mxArray* array);
+// An array of the given class and dimensions with no element block: for
+// shapes past the plug-in's limits, which it must refuse before reading any
+// element. Destroyed with mxTestDestroyArray.
+OSMERIC_HOST_API mxArray* mxTestCreateShapeOnly(int classId, int numberOfDimensions,
+                                                const int* dimensions);
+// Runs `action` once, when a plug-in first asks `array` for its number of
+// dimensions (the first question of its import): a test can change the
+// process between the import of one argument and the next.
+OSMERIC_HOST_API void mxTestOnFirstQuery(const mxArray* array, void (*action)(void));
 // The next `count` calls of mxCreateNumericArray_700 return NULL.
 OSMERIC_HOST_API void mxTestFailNextCreates(int count);
+// The names of the six array functions called since the last clear, each
+// followed by a space.
+OSMERIC_HOST_API const char* mxTestCallLog(void);
+OSMERIC_HOST_API void mxTestClearCallLog(void);
 // Arrays made and not yet destroyed, both by tests and by plug-ins.
 OSMERIC_HOST_API int mxTestLiveArrays(void);
 

@@ -1,0 +1,84 @@
+%OSMERIC  Regularisation term: the sum of 1 - I over a ball or disc.
+%   R = Osmeric(I, D) returns, for every pixel of every channel of the image
+%   I, the sum of 1 - I over a footprint of diameter D centred on the pixel.
+%   R is a new real double array.
+%
+%   The sum is formed in single precision, one footprint point after the
+%   other in a fixed order (depth offset outermost, then rows, then columns),
+%   so the result is the same on every machine. The elements of I are first
+%   converted to single precision (see Classes).
+%
+%   Diameter
+%     D is taken from the first element of the second argument, D(1), of any
+%     logical or numeric class and any shape: its value in single precision
+%     is truncated toward zero. 5, single(5.8), int8(5) and [5 7 9] all give
+%     5; true gives 1; 2.9 gives 2. A diameter of 0 or less (also 0.5, NaN or
+%     -Inf) gives an empty footprint and a result of zeros. Diameters above
+%     46340 are refused.
+%
+%     The footprint holds the integer offsets v, one per axis, with
+%     |v|^2 < D^2/4: a ball over rows, columns and pages, or a disc over rows
+%     and columns. Diameters 1 and 2 give the pixel alone, 3 the pixel and
+%     its 18 face and edge neighbours, 4 the full 3x3x3 cube, 9 a ball of 389
+%     points.
+%
+%   Mirror rule
+%     Positions outside the image are reflected at its borders, the edge
+%     pixel not repeated (d c b | a b c d | c b a), again and again when the
+%     footprint is longer than the axis. An axis of one pixel always reads
+%     that pixel.
+%
+%   Variants
+%     Volumetric (Linux Osmeric.mexa64, 32-bit Windows Osmeric.mexw32, and
+%     the GNU Octave plug-in Osmeric.mex): the footprint is a ball over rows,
+%     columns and pages, channel by channel.
+%       m x n          -> m x n: one volume of one page
+%       m x n x p      -> m x n x p: the p pages are the slices of one volume
+%       m x n x p x q  -> m x n x p x q: q channels, each a volume of p pages
+%     An image of one page is therefore mirrored onto itself along the pages:
+%     from D = 3 on, the ball counts the pixels of that page more than once.
+%
+%     Planar (macOS Osmeric.mexmaci64): the footprint is a disc over rows and
+%     columns.
+%       m x n          -> m x n: one plane
+%       m x n x p      -> m x n x p: the p pages are independent channels
+%       m x n x p x q  -> m x n x q: the disc sum over the first page of
+%                         each of the q channels
+%
+%     R is made with four dimensions [rows, columns, pages, channels]. MATLAB
+%     keeps the trailing singletons only as far as size shows them; GNU
+%     Octave drops them: size(R) of a 2-D result shows two entries, of a
+%     3-D one three.
+%
+%   Classes
+%     I may be logical, double, single, int8, uint8, int16, uint16, int32,
+%     uint32, int64 or uint64, real or complex, with up to four dimensions.
+%     Complex I counts its real part only. logical, single and the 8- and
+%     16-bit integers convert exactly; double, int32, uint32, int64 and
+%     uint64 are rounded to the nearest single (double 0.1 counts as
+%     0.100000001490116, int32 16777217 as 16777216, 1e300 as Inf).
+%     An I of another class (char, cell, struct, function handle), a sparse
+%     I, an I with more than four dimensions, or an I with no element gives
+%     an empty R of size 0x0x0x0, without an error. Arguments after the
+%     second are ignored.
+%
+%   Errors
+%     A call with fewer than two arguments, a diameter argument with no
+%     readable element (empty, char, cell, struct, sparse), a diameter above
+%     46340, or an image with an extent of 2^31 or more or with 2^32 elements
+%     or more (2^30 in the 32-bit Windows plug-in) is refused; so is a call
+%     whose images do not fit in memory. No result is returned, and the
+%     image library writes one line "[CImg] *** <exception> *** <message>"
+%     on standard error.
+%       GNU Octave: the call raises an ordinary error, which try/catch
+%       catches, with the identifier Osmeric:badArgument for a refused call
+%       and Osmeric:outOfMemory when memory runs out.
+%       MATLAB: the exception leaves the plug-in with the same message, and
+%       MATLAB reports it as an unexpected exception from the MEX file.
+%
+%   Example
+%     [x, y, z] = ndgrid(-20:20);
+%     I = double(x.^2 + y.^2 + z.^2 < 15^2);  % a ball of ones
+%     R = Osmeric(I, 9);
+%     R(21, 21, 21)   % 0: the whole footprint lies inside the ball
+%     R(1, 1, 1)      % 389: the whole footprint lies outside it

@@ -1,0 +1,42 @@
+#pragma once
+// One call R = Osmeric(I, D), the same in every gateway: import both
+// arguments, take the diameter from the first element of D, run the
+// variant's kernel, export. Import and export belong to the host binding,
+// whose array handle type is a template parameter.
+#include "../term/cimg_config.h"
+#include "../term/footprint.h"
+#include "../term/plane_term.h"
+#include "../term/volume_term.h"
+
+enum { IN_IMAGE = 0, IN_DIAMETER, IN_END };
+enum { OUT_TERM = 0 };
+
+[[noreturn]] inline void refuseOsmericCall() {
+  throw CImgArgumentException(
+      "Osmeric: expected R = Osmeric(I, D), with an image I and a diameter D whose first "
+      "element is a logical or numeric value.");
+}
+
+// With kPlanar the pages of a three-dimensional I are channels, each summed
+// over a disc; otherwise they are slices of one volume, summed over a ball.
+template <bool kPlanar>
+CImg<float> variantTerm(const CImg<float>& input, int diameter) {
+  if constexpr (kPlanar)
+    return planeDiscTerm(input, diameter);
+  else
+    return volumeBallTerm(input, diameter);
+}
+
+// The images are locals: they are released newest first, also when an
+// exception passes.
+template <bool kPlanar, typename HostArray, typename Import, typename Export>
+void osmericCall(HostArray* plhs[], int nrhs, const HostArray* prhs[], Import importArray,
+                 Export exportImage) {
+  if (nrhs < IN_END) refuseOsmericCall();
+  const CImg<float> input = importArray(prhs[IN_IMAGE], kPlanar);
+  const CImg<float> parameter = importArray(prhs[IN_DIAMETER], true);
+  if (parameter.is_empty()) refuseOsmericCall();
+  const int diameter = diameterFromNumber(parameter(0));
+  const CImg<float> result = variantTerm<kPlanar>(input, diameter);
+  plhs[OUT_TERM] = exportImage(result);
+}

@@ -1,0 +1,58 @@
+cmake_minimum_required(VERSION 3.21)
+# cmake -DSOURCE_DIR=<source> -DWORK_DIR=<scratch> -P macos_link_line_test.cmake
+# The macOS plug-in cannot be built here, but its build can be generated:
+# configure the project for Darwin with this machine's compiler (never run)
+# and read the link lines that the build would use.
+file(REMOVE_RECURSE ${WORK_DIR})
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR} -DCMAKE_SYSTEM_NAME=Darwin
+          -DCMAKE_SYSTEM_VERSION=21.6.0 -DCMAKE_OSX_SYSROOT=/
+          -DCMAKE_USER_MAKE_RULES_OVERRIDE=${CMAKE_CURRENT_LIST_DIR}/macos_platform_rules.cmake
+          -DCMAKE_C_COMPILER_WORKS=ON -DCMAKE_CXX_COMPILER_WORKS=ON
+          -DOSMERIC_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+  RESULT_VARIABLE configured OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(NOT configured EQUAL 0)
+  message(FATAL_ERROR "configuring for Darwin failed:\n${log}")
+endif()
+
+set(failures 0)
+function(expect_in file what)
+  file(READ ${WORK_DIR}/${file} text)
+  string(FIND "${text}" "${what}" at)
+  if(at EQUAL -1)
+    message(SEND_ERROR "${file} lacks '${what}':\n${text}")
+    math(EXPR n "${failures} + 1")
+    set(failures ${n} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The deliverable: the planar variant at the top, a bundle for x86-64 and
+# macOS 10.8, exporting _mexFunction alone, naming the three host libraries.
+set(plugin CMakeFiles/osmeric_planar.dir/link.txt)
+foreach(what "-bundle" "-arch x86_64" "-mmacosx-version-min=10.8"
+             "-Wl,-exported_symbols_list,${SOURCE_DIR}/cmake/mex.exports" "-Wl,-undefined,error"
+             "-o Osmeric.mexmaci64" "testhost/libmx.dylib" "testhost/libmex.dylib"
+             "testhost/libmat.dylib")
+  expect_in(${plugin} "${what}")
+endforeach()
+expect_in(CMakeFiles/osmeric_planar.dir/flags.make "-DOSMERIC_CATCH_AT_GATEWAY=0 -DOSMERIC_PLANAR=1")
+expect_in(CMakeFiles/osmeric_term.dir/flags.make "-arch x86_64 -mmacosx-version-min=10.8")
+# The stand-ins bear the host libraries' install names, so the bundle loads
+# them through the run-time search path.
+foreach(lib mx mex mat)
+  expect_in(testhost/CMakeFiles/osmeric_host_${lib}.dir/link.txt "-install_name @rpath/lib${lib}.dylib")
+endforeach()
+# The volumetric variant is built too, beside it, for the tests alone.
+expect_in(CMakeFiles/osmeric_volumetric.dir/flags.make "-DOSMERIC_PLANAR=0")
+file(READ ${WORK_DIR}/CMakeFiles/osmeric_volumetric.dir/build.make rules)
+string(FIND "${rules}" "volumetric/Osmeric.mexmaci64" at)
+if(at EQUAL -1)
+  message(SEND_ERROR "the volumetric variant is not built in volumetric/")
+  math(EXPR failures "${failures} + 1")
+endif()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+if(failures)
+  message(FATAL_ERROR "${failures} macOS link checks failed")
+endif()
+message(STATUS "macOS plug-in build: all checks passed")
