@@ -38,6 +38,7 @@
 #include "../host/host_array.h"
 #include "../host/osmeric_call.h"
 #include "../term/footprint.h"
+#include "../term/kernel_options.h"
 #include "../term/plane_term.h"
 #include "../term/volume_term.h"
 #include "../tests/reference_term.h"
@@ -237,23 +238,39 @@ void checkKernel(const char* name, Kernel kernel, Reference reference, Shape exp
         }
 }
 
+// Defaults, the ordered sum on the baseline, the integer path wherever the
+// input qualifies, and the direct sum.
+std::vector<KernelOptions> kernelPaths() {
+  KernelOptions ordered, integer, direct;
+  ordered.integerPath = IntegerPath::Never;
+  ordered.instructionSet = InstructionSet::Baseline;
+  integer.integerPath = IntegerPath::WhereExact;
+  direct.kernel = KernelChoice::Direct;
+  return {KernelOptions(), ordered, integer, direct};
+}
+
 void checkKernels(const CImg<float>& image, int g) {
   const std::uint64_t W = image.width(), H = image.height(), D = image.depth(),
                       C = image.spectrum();
-  checkKernel(
-      "volumeBallTerm", volumeBallTerm, referenceVolumeBallTerm,
-      [&](const CImg<float>& r) {
-        const bool empty = W * H * D * C == 0;
-        FUZZ_CHECK(empty ? r.is_empty() && hasExtents(r, 0, 0, 0, 0) : hasExtents(r, W, H, D, C));
-      },
-      image, g, kVolumeDiameterCap);
-  checkKernel(
-      "planeDiscTerm", planeDiscTerm, referencePlaneDiscTerm,
-      [&](const CImg<float>& r) {
-        const bool empty = W * H * C == 0 || D == 0;
-        FUZZ_CHECK(empty ? r.is_empty() && hasExtents(r, 0, 0, 0, 0) : hasExtents(r, W, H, C, 1));
-      },
-      image, g, kPlaneDiameterCap);
+  const auto volumeShape = [&](const CImg<float>& r) {
+    const bool empty = W * H * D * C == 0;
+    FUZZ_CHECK(empty ? r.is_empty() && hasExtents(r, 0, 0, 0, 0) : hasExtents(r, W, H, D, C));
+  };
+  const auto planeShape = [&](const CImg<float>& r) {
+    const bool empty = W * H * C == 0 || D == 0;
+    FUZZ_CHECK(empty ? r.is_empty() && hasExtents(r, 0, 0, 0, 0) : hasExtents(r, W, H, C, 1));
+  };
+  // The plug-in's own choices, then every other path the kernels have.
+  for (const KernelOptions& options : kernelPaths()) {
+    checkKernel(
+        "volumeBallTerm",
+        [&](const CImg<float>& i, int d) { return volumeBallTerm(i, d, options); },
+        referenceVolumeBallTerm, volumeShape, image, g, kVolumeDiameterCap);
+    checkKernel(
+        "planeDiscTerm",
+        [&](const CImg<float>& i, int d) { return planeDiscTerm(i, d, options); },
+        referencePlaneDiscTerm, planeShape, image, g, kPlaneDiameterCap);
+  }
 }
 
 // The import with one vdata, checked against the table; returns the image.

@@ -4,15 +4,26 @@
 #include "cpu_dispatch.h"
 
 enum class IntegerPath {
-  Detect,  // take it when one pass over the input shows that it is exact
-  Never,   // always the ordered sum
-  Always,  // skip the check: only for inputs known to qualify
+  Detect,     // take it where it pays and one pass over the input shows it exact
+  WhereExact, // take it wherever it is exact, paying or not
+  Never,      // always the ordered sum
+  Always,     // skip the check: only for inputs known to qualify
+};
+
+// The layered kernels hold a ring of padded layers and lists that grow with
+// the diameter; the direct sum needs neither and serves footprints too large
+// for them.
+enum class KernelChoice {
+  Auto,     // layered within the workspace budget, direct beyond it
+  Layered,  // tests and benchmarks only: no budget
+  Direct,
 };
 
 // 1, or in a build with OSMERIC_PARALLEL the number of hardware threads.
 unsigned defaultThreadCount();
 
 struct KernelOptions {
+  KernelChoice kernel = KernelChoice::Auto;
   IntegerPath integerPath = IntegerPath::Detect;
   InstructionSet instructionSet = detectedInstructionSet();
   // An upper bound: small calls use fewer threads. Ignored unless the build

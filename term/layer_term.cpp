@@ -40,7 +40,13 @@ struct Pass {
   int groupsPerChannel;
 };
 
-int ringSlots(const Pass& pass) { return 2 * pass.reach + pass.rowsInFlight; }
+// Layers one group reads: reach on either side of its rows in flight.
+int windowLayers(const Pass& pass) { return 2 * pass.reach + pass.rowsInFlight; }
+
+// The ring is keyed by the mirrored layer, so it never needs more slots than
+// the image has layers. Within one window the mirrored layers span at most
+// windowLayers consecutive indices, so no two of them share a slot.
+int ringSlots(const Pass& pass) { return std::min(windowLayers(pass), pass.geometry.layers); }
 
 // The layers group (c, o0) reads, o0 - reach .. o0 + rowsInFlight - 1 + reach;
 // layers[i] is where the ring holds layer o0 - reach + i.
@@ -56,11 +62,12 @@ void holdLayers(const Pass& pass, LayerRing<T>& ring, int c, int o0, int mFirst,
   }
   const float* channel = pass.input + g.inputChannelStride * c;
   for (int p = o0 - pass.reach; p < o0 + pass.rowsInFlight + pass.reach; ++p) {
-    const float* layer = channel + g.inputLayerStride * mirrorIndex(p, g.layers);
-    ring.hold(c, p, rowFirst, rowEnd, [&](T* row, int m) {
+    const int q = mirrorIndex(p, g.layers);
+    const float* layer = channel + g.inputLayerStride * q;
+    ring.hold(c, q, rowFirst, rowEnd, [&](T* row, int m) {
       load(layer + static_cast<std::size_t>(g.width) * m, row);
     });
-    layers[p - (o0 - pass.reach)] = ring.row(p, 0);
+    layers[p - (o0 - pass.reach)] = ring.row(q, 0);
   }
 }
 
@@ -100,7 +107,7 @@ struct OrderedWorkspace {
       : ring(ringSlots(pass), pass.geometry.rowsPerLayer, pass.rowLength),
         segments(pass.schedule.size()),
         rows(pass.pixels * pass.rowsInFlight),
-        layers(ringSlots(pass)),
+        layers(windowLayers(pass)),
         offsets(2 * pass.reach + 1) {}
   LayerRing<float> ring;
   std::vector<RowSegment> segments;
@@ -114,7 +121,7 @@ struct IntegerWorkspace {
       : ring(ringSlots(pass), pass.geometry.rowsPerLayer, pass.rowLength + 1),
         prefixRuns(pass.runs->size() * pass.rowsInFlight),
         rows(pass.pixels * pass.rowsInFlight),
-        layers(ringSlots(pass)),
+        layers(windowLayers(pass)),
         offsets(2 * pass.reach + 1) {}
   LayerRing<std::uint32_t> ring;
   std::vector<PrefixRun> prefixRuns;
@@ -211,9 +218,11 @@ bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, in
     case IntegerPath::Always:
       return true;
     case IntegerPath::Detect:
+      if (!integerPathPays(members, runs)) return false;
+      break;
+    case IntegerPath::WhereExact:
       break;
   }
-  if (!integerPathPays(members, runs)) return false;
   // The layers of a channel that the kernel reads lie in one stretch.
   const std::size_t read = g.inputLayerStride * g.layers;
   for (int c = 0; c < g.channels; ++c)

@@ -1,35 +1,56 @@
 #include "member_runs.h"
 
 #include <algorithm>
-#include <map>
 
-#include "footprint_members.h"
+#include "footprint.h"
 
-namespace {
-
-void appendMember(std::vector<MemberRun>& runs, int outer, int middle, int dx) {
-  if (!runs.empty()) {
-    MemberRun& last = runs.back();
-    if (last.outer == outer && last.middle == middle && last.dxFirst + last.length == dx) {
-      ++last.length;
-      return;
-    }
+bool footprintRun(int diameter, int outer, int middle, MemberRun& run) {
+  const OffsetRange r = footprintBounds(diameter);
+  const int base = outer * outer + middle * middle;  // at most 2 * 23170^2
+  if (r.empty() || !inFootprint(base, diameter)) return false;
+  // The largest |dx| still inside, by bisection over 0 .. the range's reach.
+  int in = 0, out = std::max(-r.lo, r.hi - 1) + 1;
+  while (out - in > 1) {
+    const int mid = in + (out - in) / 2;
+    (inFootprint(base + mid * mid, diameter) ? in : out) = mid;
   }
-  runs.push_back({outer, middle, dx, 1});
+  const int first = std::max(r.lo, -in), last = std::min(r.hi - 1, in);
+  run = {outer, middle, first, last - first + 1};
+  return true;
 }
-
-}  // namespace
 
 std::vector<MemberRun> ballRuns(int diameter) {
   std::vector<MemberRun> runs;
-  for (const BallOffset& m : ballMembers(diameter)) appendMember(runs, m.dz, m.dy, m.dx);
+  const OffsetRange r = footprintBounds(diameter);
+  MemberRun run;
+  for (int dz = r.lo; dz < r.hi; ++dz)
+    for (int dy = r.lo; dy < r.hi; ++dy)
+      if (footprintRun(diameter, dz, dy, run)) runs.push_back(run);
   return runs;
 }
 
 std::vector<MemberRun> discRuns(int diameter) {
   std::vector<MemberRun> runs;
-  for (const DiscOffset& m : discMembers(diameter)) appendMember(runs, m.dy, 0, m.dx);
+  const OffsetRange r = footprintBounds(diameter);
+  MemberRun run;
+  for (int dy = r.lo; dy < r.hi; ++dy)
+    if (footprintRun(diameter, dy, 0, run)) runs.push_back(run);
   return runs;
+}
+
+std::size_t discRunBound(int diameter) {
+  const OffsetRange r = footprintBounds(diameter);
+  return r.empty() ? 0 : static_cast<std::size_t>(r.hi - r.lo);
+}
+
+std::size_t ballRunBound(int diameter) { return discRunBound(diameter) * discRunBound(diameter); }
+
+std::vector<MemberRun> footprintRuns(Footprint footprint, int diameter) {
+  return footprint == Footprint::Ball ? ballRuns(diameter) : discRuns(diameter);
+}
+
+std::size_t footprintRunBound(Footprint footprint, int diameter) {
+  return footprint == Footprint::Ball ? ballRunBound(diameter) : discRunBound(diameter);
 }
 
 int memberCount(const std::vector<MemberRun>& runs) {
@@ -41,32 +62,58 @@ int memberCount(const std::vector<MemberRun>& runs) {
 std::vector<ScheduledSegment> scheduleRows(const std::vector<MemberRun>& runs, int rowsInFlight) {
   std::vector<ScheduledSegment> schedule;
   if (runs.empty()) return schedule;
-  int outerFirst = runs.front().outer, outerLast = runs.front().outer;
-  for (const MemberRun& r : runs) {
-    outerFirst = std::min(outerFirst, r.outer);
-    outerLast = std::max(outerLast, r.outer);
-  }
+  // Runs come in the order of visit, so those of one layer offset lie together.
+  const int outerFirst = runs.front().outer, outerLast = runs.back().outer;
+  std::vector<std::size_t> firstOfOuter(outerLast - outerFirst + 2, runs.size());
+  for (std::size_t i = runs.size(); i-- > 0;) firstOfOuter[runs[i].outer - outerFirst] = i;
+  for (std::size_t o = firstOfOuter.size() - 1; o-- > 0;)
+    firstOfOuter[o] = std::min(firstOfOuter[o], firstOfOuter[o + 1]);
+
+  struct Piece {
+    int middle, dxFirst, dxEnd, row;
+  };
+  std::vector<Piece> pieces;
+  std::vector<int> cuts;
   for (int step = outerFirst; step <= outerLast + rowsInFlight - 1; ++step) {
-    // Row k visits layer offset step - k here. Within a step every row goes
-    // through its layer middle offset first, dx second, both ascending, which
-    // is exactly its own order of visit; the merge only shares the reads.
-    std::map<int, std::map<int, unsigned>> rowsAt;  // middle -> dx -> rows
-    for (int k = 0; k < rowsInFlight; ++k)
-      for (const MemberRun& r : runs)
-        if (r.outer == step - k)
-          for (int dx = r.dxFirst; dx < r.dxFirst + r.length; ++dx)
-            rowsAt[r.middle][dx] |= 1u << k;
-    for (const auto& [middle, byDx] : rowsAt) {
-      for (const auto& [dx, rows] : byDx) {
+    // Row k visits layer offset step - k here, each middle offset once.
+    pieces.clear();
+    for (int k = 0; k < rowsInFlight; ++k) {
+      const int outer = step - k;
+      if (outer < outerFirst || outer > outerLast) continue;
+      for (std::size_t i = firstOfOuter[outer - outerFirst];
+           i < firstOfOuter[outer - outerFirst + 1]; ++i)
+        pieces.push_back({runs[i].middle, runs[i].dxFirst, runs[i].dxFirst + runs[i].length, k});
+    }
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Piece& a, const Piece& b) { return a.middle < b.middle; });
+    // Within a step every row goes through its middle offsets first, dx
+    // second, both ascending, which is exactly its own order of visit; the
+    // merge only shares the reads. Each middle offset is cut where one of
+    // its rows' runs starts or ends.
+    for (std::size_t first = 0, end; first < pieces.size(); first = end) {
+      for (end = first; end < pieces.size() && pieces[end].middle == pieces[first].middle;) ++end;
+      cuts.clear();
+      for (std::size_t i = first; i < end; ++i) {
+        cuts.push_back(pieces[i].dxFirst);
+        cuts.push_back(pieces[i].dxEnd);
+      }
+      std::sort(cuts.begin(), cuts.end());
+      cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+      for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+        unsigned rows = 0;
+        for (std::size_t i = first; i < end; ++i)
+          if (pieces[i].dxFirst <= cuts[c] && cuts[c] < pieces[i].dxEnd) rows |= 1u << pieces[i].row;
+        if (rows == 0) continue;
+        const int length = cuts[c + 1] - cuts[c];
         if (!schedule.empty()) {
           ScheduledSegment& last = schedule.back();
-          if (last.step == step && last.middle == middle && last.rows == rows &&
-              last.dxFirst + last.length == dx) {
-            ++last.length;
+          if (last.step == step && last.middle == pieces[first].middle && last.rows == rows &&
+              last.dxFirst + last.length == cuts[c]) {
+            last.length += length;
             continue;
           }
         }
-        schedule.push_back({step, middle, dx, 1, rows});
+        schedule.push_back({step, pieces[first].middle, cuts[c], length, rows});
       }
     }
   }

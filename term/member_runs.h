@@ -2,6 +2,7 @@
 // A footprint as runs of members along x, and the schedule that lets several
 // output rows share every row they read. Both keep each pixel's order of
 // visit: the runs are listed in it, and the schedule only interleaves rows.
+#include <cstddef>
 #include <vector>
 
 // Consecutive members that differ only in dx. The kernels see every footprint
@@ -12,10 +13,24 @@ struct MemberRun {
   int dxFirst, length;
 };
 
+enum class Footprint { Ball, Disc };
+
+// The members with squared length outer^2 + middle^2 + dx^2: one run, since
+// membership only shrinks as |dx| grows. False where there is none.
+bool footprintRun(int diameter, int outer, int middle, MemberRun& run);
+
 // The members of the ball (dz, dy, dx) and of the disc (dy, 0, dx), in the
-// order of visit.
+// order of visit: one run per (outer, middle), found without listing the
+// members, so the lists stay within O(diameter^2) entries.
 std::vector<MemberRun> ballRuns(int diameter);
 std::vector<MemberRun> discRuns(int diameter);
+
+// At most this many runs for any diameter, without building them.
+std::size_t ballRunBound(int diameter);
+std::size_t discRunBound(int diameter);
+
+std::vector<MemberRun> footprintRuns(Footprint footprint, int diameter);
+std::size_t footprintRunBound(Footprint footprint, int diameter);
 
 int memberCount(const std::vector<MemberRun>& runs);
 

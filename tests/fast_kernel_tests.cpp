@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../term/footprint.h"
+#include "../term/footprint_members.h"
+#include "../term/footprint_term.h"
 #include "../term/integer_path.h"
 #include "../term/kernel_options.h"
 #include "../term/member_runs.h"
@@ -128,12 +131,17 @@ const char* setName(InstructionSet set) {
 
 std::vector<KernelOptions> everyPath(bool integerQualifies) {
   std::vector<KernelOptions> paths;
+  KernelOptions direct;
+  direct.kernel = KernelChoice::Direct;
+  paths.push_back(direct);
   for (InstructionSet set : kEverySet) {
     if (!instructionSetAvailable(set)) continue;
-    for (IntegerPath p : {IntegerPath::Detect, IntegerPath::Never, IntegerPath::Always}) {
+    for (IntegerPath p : {IntegerPath::Detect, IntegerPath::WhereExact, IntegerPath::Never,
+                          IntegerPath::Always}) {
       if (p == IntegerPath::Always && !integerQualifies) continue;
       for (unsigned threads : {1u, 3u}) {
         KernelOptions o;
+        o.kernel = KernelChoice::Layered;
         o.instructionSet = set;
         o.integerPath = p;
         o.threads = threads;
@@ -146,10 +154,12 @@ std::vector<KernelOptions> everyPath(bool integerQualifies) {
 }
 
 std::string pathName(const KernelOptions& o) {
+  if (o.kernel == KernelChoice::Direct) return "direct";
   return std::string(setName(o.instructionSet)) +
-         (o.integerPath == IntegerPath::Detect ? ", detect"
-          : o.integerPath == IntegerPath::Never ? ", ordered"
-                                                : ", integer") +
+         (o.integerPath == IntegerPath::Detect       ? ", detect"
+          : o.integerPath == IntegerPath::WhereExact ? ", where exact"
+          : o.integerPath == IntegerPath::Never      ? ", ordered"
+                                                     : ", integer") +
          ", " + std::to_string(o.threads) + " threads";
 }
 
@@ -244,6 +254,64 @@ TEST(IntegerPath, QualifiesExactlyUpToTheBound) {
         }
     }
   }
+}
+
+// The runs, found without listing the members, are exactly the member list.
+TEST(MemberRuns, AreTheMembersInTheirOrderOfVisit) {
+  for (int g : {-3, 0, 1, 2, 3, 4, 5, 8, 9, 15, 16, 31, 40}) {
+    std::vector<BallOffset> ball;
+    for (const MemberRun& r : ballRuns(g))
+      for (int dx = r.dxFirst; dx < r.dxFirst + r.length; ++dx) ball.push_back({dx, r.middle, r.outer});
+    const std::vector<BallOffset> members = ballMembers(g);
+    ASSERT_EQ(ball.size(), members.size()) << "g = " << g;
+    for (std::size_t i = 0; i < ball.size(); ++i)
+      EXPECT_TRUE(ball[i].dx == members[i].dx && ball[i].dy == members[i].dy &&
+                  ball[i].dz == members[i].dz)
+          << "g = " << g << ", member " << i;
+    std::vector<DiscOffset> disc;
+    for (const MemberRun& r : discRuns(g))
+      for (int dx = r.dxFirst; dx < r.dxFirst + r.length; ++dx) disc.push_back({dx, r.outer});
+    const std::vector<DiscOffset> discMembersOfG = discMembers(g);
+    ASSERT_EQ(disc.size(), discMembersOfG.size()) << "g = " << g;
+    for (std::size_t i = 0; i < disc.size(); ++i)
+      EXPECT_TRUE(disc[i].dx == discMembersOfG[i].dx && disc[i].dy == discMembersOfG[i].dy);
+    EXPECT_LE(ballRuns(g).size(), ballRunBound(g));
+    EXPECT_LE(discRuns(g).size(), discRunBound(g));
+  }
+}
+
+// Ordinary calls take the layered kernels; a diameter whose lists and ring
+// would dwarf the image takes the direct sum, for either footprint.
+TEST(KernelChoice, LayeredWithinTheBudgetDirectBeyondIt) {
+  const auto volume = [](int w, int h, int d) {
+    const std::size_t slice = std::size_t(w) * h;
+    return LayerGeometry{w, h, d, 1, slice, slice * d, slice, slice * d};
+  };
+  const auto plane = [](int w, int h) {
+    const std::size_t line = std::size_t(w);
+    return LayerGeometry{w, 1, h, 1, line, line * h, line, line * h};
+  };
+  const struct {
+    LayerGeometry geometry;
+    Footprint footprint;
+    int g;
+    bool layered;
+  } cases[] = {
+      {volume(128, 128, 128), Footprint::Ball, 31, true},
+      {volume(2048, 2048, 24), Footprint::Ball, 31, true},
+      {volume(1, 1, 1), Footprint::Ball, 1000, true},
+      {volume(4, 4, 4), Footprint::Ball, 10000, false},
+      {volume(128, 128, 128), Footprint::Ball, kMaxDiameter, false},
+      {plane(2048, 2048), Footprint::Disc, 31, true},
+      {plane(3, 3), Footprint::Disc, kMaxDiameter, true},
+      {plane(4096, 4096), Footprint::Disc, kMaxDiameter, false},
+  };
+  KernelOptions options;
+  options.threads = 1;
+  for (const auto& c : cases)
+    EXPECT_EQ(takeLayeredKernel(c.geometry, c.footprint, c.g, options), c.layered)
+        << c.geometry.width << "x" << c.geometry.rowsPerLayer << "x" << c.geometry.layers
+        << ", g = " << c.g;
 }
 
 TEST(ScheduleRows, KeepsEveryRowInItsOrderOfVisit) {

@@ -1,0 +1,59 @@
+#include "footprint_term.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "direct_term.h"
+#include "footprint.h"
+#include "parallel_units.h"
+#include "row_accumulation.h"
+
+double layeredWorkspaceBytes(const LayerGeometry& g, Footprint footprint, int diameter,
+                             unsigned threads) {
+  const double reach = std::max(footprintReach(diameter), 0);
+  const double rows = kMaxRowsInFlight;
+  const double pixels = (g.width + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum;
+  const double ringLayers = std::min(2 * reach + rows, static_cast<double>(g.layers));
+  const double ring = ringLayers * g.rowsPerLayer * (pixels + 2 * reach + 1) * 4;
+  // A run, its pieces in the schedule (each row in flight can split it in
+  // two), and per thread its segment or running-sum pointers.
+  const double runs = static_cast<double>(footprintRunBound(footprint, diameter));
+  const double shared = runs * (16 + 2 * rows * 20);
+  const double perThread = ring + pixels * rows * 4 + runs * 2 * rows * 16;
+  return shared + std::max(1u, threads) * perThread;
+}
+
+double layeredWorkspaceBudget(const LayerGeometry& g) {
+  const double input = 4.0 * g.width * g.rowsPerLayer * g.layers * g.channels;
+  return std::max(512.0 * 1024 * 1024, 2 * input);
+}
+
+bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int diameter,
+                       const KernelOptions& options) {
+  switch (options.kernel) {
+    case KernelChoice::Layered:
+      return true;
+    case KernelChoice::Direct:
+      return false;
+    case KernelChoice::Auto:
+      break;
+  }
+  const unsigned threads = static_cast<unsigned>(
+      threadsFor(static_cast<std::size_t>(-1), 1e300, options.threads, options.termsPerThread));
+  return layeredWorkspaceBytes(geometry, footprint, diameter, threads) <=
+         layeredWorkspaceBudget(geometry);
+}
+
+void footprintTerm(const float* input, float* output, const LayerGeometry& geometry,
+                   Footprint footprint, int diameter, const KernelOptions& options) {
+  if (!takeLayeredKernel(geometry, footprint, diameter, options))
+    return directTerm(input, output, geometry, footprint, diameter);
+  const std::vector<MemberRun> runs = footprintRuns(footprint, diameter);
+  if (runs.empty()) {
+    // No member: every sum is the empty one.
+    const std::size_t count = geometry.outputChannelStride * geometry.channels;
+    std::fill_n(output, count, 0.0f);
+    return;
+  }
+  layerTerm(input, output, geometry, runs, options);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Which kernel computes a call. The layered kernels are the fast ones, but
+// their ring of padded layers grows with the image's layers and the
+// diameter, and their lists with the square of the diameter; past a budget
+// the direct sum takes over, so that no legal diameter, however large,
+// makes a call ask for memory out of all proportion to its image.
+#include <cstddef>
+
+#include "kernel_options.h"
+#include "layer_term.h"
+#include "member_runs.h"
+
+// Bytes the layered kernels would ask for, at most: the run lists and
+// schedule, and for each thread its ring and scratch rows.
+double layeredWorkspaceBytes(const LayerGeometry& geometry, Footprint footprint, int diameter,
+                             unsigned threads);
+
+// 512 MiB, or twice the input image where that is more.
+double layeredWorkspaceBudget(const LayerGeometry& geometry);
+
+bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int diameter,
+                       const KernelOptions& options);
+
+// Writes every output pixel of a call whose image is not empty.
+void footprintTerm(const float* input, float* output, const LayerGeometry& geometry,
+                   Footprint footprint, int diameter, const KernelOptions& options);
