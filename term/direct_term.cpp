@@ -9,8 +9,7 @@
 void directTerm(const float* input, float* output, const LayerGeometry& g, Footprint footprint,
                 int diameter) {
   const OffsetRange range = footprintBounds(diameter);
-  // The disc's layers are its lines, of a single row each.
-  const OffsetRange middles = footprint == Footprint::Ball ? range : OffsetRange{0, 1};
+  const OffsetRange middles = middleOffsets(footprint, diameter);
   // Every offset of the range is looked up, members or not.
   const int reach = std::max(-range.lo, range.hi - 1);
   const MirrorTable mirrorX(g.width, reach), mirrorRows(g.rowsPerLayer, reach),

@@ -19,24 +19,23 @@ bool footprintRun(int diameter, int outer, int middle, MemberRun& run) {
   return true;
 }
 
-std::vector<MemberRun> ballRuns(int diameter) {
+OffsetRange middleOffsets(Footprint footprint, int diameter) {
+  return footprint == Footprint::Ball ? footprintBounds(diameter) : OffsetRange{0, 1};
+}
+
+std::vector<MemberRun> footprintRuns(Footprint footprint, int diameter) {
   std::vector<MemberRun> runs;
-  const OffsetRange r = footprintBounds(diameter);
+  const OffsetRange outers = footprintBounds(diameter);
+  const OffsetRange middles = middleOffsets(footprint, diameter);
   MemberRun run;
-  for (int dz = r.lo; dz < r.hi; ++dz)
-    for (int dy = r.lo; dy < r.hi; ++dy)
-      if (footprintRun(diameter, dz, dy, run)) runs.push_back(run);
+  for (int outer = outers.lo; outer < outers.hi; ++outer)
+    for (int middle = middles.lo; middle < middles.hi; ++middle)
+      if (footprintRun(diameter, outer, middle, run)) runs.push_back(run);
   return runs;
 }
 
-std::vector<MemberRun> discRuns(int diameter) {
-  std::vector<MemberRun> runs;
-  const OffsetRange r = footprintBounds(diameter);
-  MemberRun run;
-  for (int dy = r.lo; dy < r.hi; ++dy)
-    if (footprintRun(diameter, dy, 0, run)) runs.push_back(run);
-  return runs;
-}
+std::vector<MemberRun> ballRuns(int diameter) { return footprintRuns(Footprint::Ball, diameter); }
+std::vector<MemberRun> discRuns(int diameter) { return footprintRuns(Footprint::Disc, diameter); }
 
 std::size_t discRunBound(int diameter) {
   const OffsetRange r = footprintBounds(diameter);
@@ -44,10 +43,6 @@ std::size_t discRunBound(int diameter) {
 }
 
 std::size_t ballRunBound(int diameter) { return discRunBound(diameter) * discRunBound(diameter); }
-
-std::vector<MemberRun> footprintRuns(Footprint footprint, int diameter) {
-  return footprint == Footprint::Ball ? ballRuns(diameter) : discRuns(diameter);
-}
 
 std::size_t footprintRunBound(Footprint footprint, int diameter) {
   return footprint == Footprint::Ball ? ballRunBound(diameter) : discRunBound(diameter);

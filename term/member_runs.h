@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "footprint.h"
+
 // Consecutive members that differ only in dx. The kernels see every footprint
 // as layers (dz in the volume, dy in the plane) of rows (dy in the volume, a
 // single row in the plane); `outer` and `middle` are those two offsets.
@@ -30,6 +32,9 @@ std::size_t ballRunBound(int diameter);
 std::size_t discRunBound(int diameter);
 
 std::vector<MemberRun> footprintRuns(Footprint footprint, int diameter);
+
+// The middle offsets a footprint's runs take: dy in the ball, 0 in the disc.
+OffsetRange middleOffsets(Footprint footprint, int diameter);
 std::size_t footprintRunBound(Footprint footprint, int diameter);
 
 int memberCount(const std::vector<MemberRun>& runs);
