@@ -29,7 +29,9 @@ struct KernelOptions {
   // An upper bound: small calls use fewer threads. Ignored unless the build
   // has OSMERIC_PARALLEL.
   unsigned threads = defaultThreadCount();
-  // Additions a thread must have to be worth starting; starting one costs a
-  // fraction of a millisecond, so small calls stay on the caller's thread.
-  double termsPerThread = 8.0 * 1024 * 1024;
+  // Additions a thread must have to be worth starting. Starting one took
+  // from 0.1 to 3 ms on the shared machines here, while 8 Mi additions take
+  // a fraction of a millisecond; 128 Mi take some milliseconds, so small
+  // calls stay on the caller's thread.
+  double termsPerThread = 128.0 * 1024 * 1024;
 };
