@@ -37,6 +37,7 @@
 
 #include "../host/host_array.h"
 #include "../host/osmeric_call.h"
+#include "../term/cpu_dispatch.h"
 #include "../term/footprint.h"
 #include "../term/kernel_options.h"
 #include "../term/plane_term.h"
@@ -238,13 +239,19 @@ void checkKernel(const char* name, Kernel kernel, Reference reference, Shape exp
         }
 }
 
-// Defaults, the ordered sum on the baseline, the integer path wherever the
-// input qualifies, and the direct sum.
-std::vector<KernelOptions> kernelPaths() {
+// Defaults; the ordered sum and the integer path wherever the input
+// qualifies, on an instruction set the diameter picks among those this CPU
+// has, so that a corpus reaches every set's kernels; and the direct sum.
+std::vector<KernelOptions> kernelPaths(int g) {
+  std::vector<InstructionSet> sets;
+  for (InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512})
+    if (instructionSetAvailable(set)) sets.push_back(set);
+  const InstructionSet set = sets[static_cast<unsigned>(g) % sets.size()];
   KernelOptions ordered, integer, direct;
   ordered.integerPath = IntegerPath::Never;
-  ordered.instructionSet = InstructionSet::Baseline;
+  ordered.instructionSet = set;
   integer.integerPath = IntegerPath::WhereExact;
+  integer.instructionSet = set;
   direct.kernel = KernelChoice::Direct;
   return {KernelOptions(), ordered, integer, direct};
 }
@@ -261,7 +268,7 @@ void checkKernels(const CImg<float>& image, int g) {
     FUZZ_CHECK(empty ? r.is_empty() && hasExtents(r, 0, 0, 0, 0) : hasExtents(r, W, H, C, 1));
   };
   // The plug-in's own choices, then every other path the kernels have.
-  for (const KernelOptions& options : kernelPaths()) {
+  for (const KernelOptions& options : kernelPaths(g)) {
     checkKernel(
         "volumeBallTerm",
         [&](const CImg<float>& i, int d) { return volumeBallTerm(i, d, options); },
