@@ -13,15 +13,6 @@
 
 namespace {
 
-const MexPlugin& volumetric() {
-  static const MexPlugin plugin(OSMERIC_VOLUMETRIC_PLUGIN);
-  return plugin;
-}
-const MexPlugin& planar() {
-  static const MexPlugin plugin(OSMERIC_PLANAR_PLUGIN);
-  return plugin;
-}
-
 struct Outcome {
   mxArray* result;
   std::string standardError;

@@ -9,6 +9,16 @@
 #include "mex_plugin.h"
 #include "mx_test_host.h"
 
+// The two built plug-ins, each loaded once per test process.
+inline const MexPlugin& volumetric() {
+  static const MexPlugin plugin(OSMERIC_VOLUMETRIC_PLUGIN);
+  return plugin;
+}
+inline const MexPlugin& planar() {
+  static const MexPlugin plugin(OSMERIC_PLANAR_PLUGIN);
+  return plugin;
+}
+
 struct HostArrayDeleter {
   void operator()(mxArray* array) const { mxTestDestroyArray(array); }
 };

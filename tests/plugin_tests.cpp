@@ -15,15 +15,6 @@
 
 namespace {
 
-const MexPlugin& volumetric() {
-  static const MexPlugin plugin(OSMERIC_VOLUMETRIC_PLUGIN);
-  return plugin;
-}
-const MexPlugin& planar() {
-  static const MexPlugin plugin(OSMERIC_PLANAR_PLUGIN);
-  return plugin;
-}
-
 using Dims = std::vector<int>;
 
 TEST(Plugin, ResultShapesPerVariant) {
