@@ -8,6 +8,7 @@
 // order. Only the pixels are interleaved.
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "row_accumulation.h"
 
@@ -18,6 +19,23 @@
 #endif
 
 namespace {
+
+// The last vectors of a row, fewer than a block, as one narrower block.
+template <int U, class Block>
+OSMERIC_ALWAYS_INLINE void tailBlock(int vectors, std::size_t x, Block& block) {
+  if (vectors == U) return block(std::integral_constant<int, U>(), x);
+  if constexpr (U > 1) tailBlock<U - 1>(vectors, x, block);
+}
+
+// block(vectors, x) over a row of `pixels`, a multiple of N: blocks of V
+// vectors of N pixels, then one narrower block for what remains.
+template <int N, int V, class Block>
+OSMERIC_ALWAYS_INLINE void forEachBlock(std::size_t pixels, Block block) {
+  std::size_t x = 0;
+  for (; x + N * V <= pixels; x += N * V) block(std::integral_constant<int, V>(), x);
+  if constexpr (V > 1)
+    if (x < pixels) tailBlock<V - 1>(static_cast<int>((pixels - x) / N), x, block);
+}
 
 template <class Ops, int K, int V, unsigned Rows>
 OSMERIC_ALWAYS_INLINE void addTerms(typename Ops::F (&sum)[K][V], const float* p, int length) {
@@ -68,26 +86,13 @@ void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, 
     for (int v = 0; v < V; ++v) Ops::store(rows + k * rowStride + v * N, sum[k][v]);
 }
 
-// The last vectors of a row, fewer than a block, as one narrower block.
-template <class Ops, int K, int V>
-void segmentTail(int vectors, const RowSegment* segments, std::size_t count, std::size_t x,
-                 float* rows, std::size_t rowStride) {
-  if (vectors == V) return segmentBlock<Ops, K, V>(segments, count, x, rows, rowStride);
-  if constexpr (V > 1) segmentTail<Ops, K, V - 1>(vectors, segments, count, x, rows, rowStride);
-}
-
 template <class Ops, int K, int V>
 void addSegmentsWith(const RowSegment* segments, std::size_t count, std::size_t x0,
                      std::size_t pixels, float* rows, std::size_t rowStride) {
-  constexpr int N = Ops::kWidth;
-  static_assert(kPixelQuantum % N == 0, "rows are whole vectors");
-  std::size_t x = 0;
-  for (; x + N * V <= pixels; x += N * V)
-    segmentBlock<Ops, K, V>(segments, count, x0 + x, rows + x, rowStride);
-  if constexpr (V > 1)
-    if (x < pixels)
-      segmentTail<Ops, K, V - 1>(static_cast<int>((pixels - x) / N), segments, count, x0 + x,
-                              rows + x, rowStride);
+  static_assert(kPixelQuantum % Ops::kWidth == 0, "rows are whole vectors");
+  forEachBlock<Ops::kWidth, V>(pixels, [&](auto vectors, std::size_t x) {
+    segmentBlock<Ops, K, decltype(vectors)::value>(segments, count, x0 + x, rows + x, rowStride);
+  });
 }
 
 // The integer sums are exact in any order, so each run is added for every
@@ -112,23 +117,11 @@ void prefixRunBlock(const PrefixRun* runs, std::size_t count, std::size_t x, flo
 }
 
 template <class Ops, int K, int V>
-void prefixRunTail(int vectors, const PrefixRun* runs, std::size_t count, std::size_t x,
-                   float* rows, std::size_t rowStride) {
-  if (vectors == V) return prefixRunBlock<Ops, K, V>(runs, count, x, rows, rowStride);
-  if constexpr (V > 1) prefixRunTail<Ops, K, V - 1>(vectors, runs, count, x, rows, rowStride);
-}
-
-template <class Ops, int K, int V>
 void addPrefixRunsWith(const PrefixRun* runs, std::size_t count, std::size_t x0,
                        std::size_t pixels, float* rows, std::size_t rowStride) {
-  constexpr int N = Ops::kWidth;
-  std::size_t x = 0;
-  for (; x + N * V <= pixels; x += N * V)
-    prefixRunBlock<Ops, K, V>(runs, count, x0 + x, rows + x, rowStride);
-  if constexpr (V > 1)
-    if (x < pixels)
-      prefixRunTail<Ops, K, V - 1>(static_cast<int>((pixels - x) / N), runs, count, x0 + x,
-                                   rows + x, rowStride);
+  forEachBlock<Ops::kWidth, V>(pixels, [&](auto vectors, std::size_t x) {
+    prefixRunBlock<Ops, K, decltype(vectors)::value>(runs, count, x0 + x, rows + x, rowStride);
+  });
 }
 
 template <class Ops>
