@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "../term/cimg_config.h"
+#include "../term/kernel_options.h"
+#include "../term/parallel_units.h"
 #include "transpose_block.h"
 
 // What the import reads of one host array.
@@ -55,31 +57,48 @@ CImg<float> makeImageFromView(const HostArrayView& view, bool vdata);
 // memory a page at a time.
 constexpr std::size_t kTransposeTile = 32;
 
+// Elements a thread must have to copy for the parallel build to start it.
+constexpr double kTransposeElementsPerThread = 256.0 * 1024;
+
+// Runs copy(slice, first, end) over bands of kTransposeTile lines (first ..
+// end - 1 along `across`) of every slice, on the threads of a parallel build
+// when the image is large enough.
+template <typename Copy>
+void forEachTransposeBand(const CImg<float>& image, std::size_t across, Copy copy) {
+  const std::size_t slices = static_cast<std::size_t>(image._depth) * image._spectrum;
+  const std::size_t bands = (across + kTransposeTile - 1) / kTransposeTile;
+  const std::size_t threads = threadsFor(slices * bands, static_cast<double>(image.size()),
+                                         defaultThreadCount(), kTransposeElementsPerThread);
+  runUnits(slices * bands, threads, [&](std::size_t, std::size_t first, std::size_t end) {
+    for (std::size_t u = first; u < end; ++u) {
+      const std::size_t band = u % bands * kTransposeTile;
+      copy(u / bands, band, std::min(across, band + kTransposeTile));
+    }
+  });
+}
+
 template <typename T>
 void cpMatlabData(CImg<float>& image, const T* block) {
   const std::size_t w = image._width, h = image._height;
-  const std::size_t slices = static_cast<std::size_t>(image._depth) * image._spectrum;
-  for (std::size_t slice = 0; slice < slices; ++slice) {
+  forEachTransposeBand(image, h, [&](std::size_t slice, std::size_t y0, std::size_t yEnd) {
     const T* columns = block + h * w * slice;
     float* rows = image._data + w * h * slice;
-    for (std::size_t y0 = 0; y0 < h; y0 += kTransposeTile)
-      for (std::size_t x0 = 0; x0 < w; x0 += kTransposeTile) {
-        const std::size_t yEnd = std::min(h, y0 + kTransposeTile);
-        const std::size_t xEnd = std::min(w, x0 + kTransposeTile);
+    for (std::size_t x0 = 0; x0 < w; x0 += kTransposeTile) {
+      const std::size_t xEnd = std::min(w, x0 + kTransposeTile);
 #if OSMERIC_TRANSPOSE_BLOCKS
-        if constexpr (kImportsByBlocks<T>)
-          if ((yEnd - y0) % 4 == 0 && (xEnd - x0) % 4 == 0) {
-            for (std::size_t y = y0; y < yEnd; y += 4)
-              for (std::size_t x = x0; x < xEnd; x += 4)
-                importBlock4(columns + y + h * x, h, rows + x + w * y, w);
-            continue;
-          }
+      if constexpr (kImportsByBlocks<T>)
+        if ((yEnd - y0) % 4 == 0 && (xEnd - x0) % 4 == 0) {
+          for (std::size_t y = y0; y < yEnd; y += 4)
+            for (std::size_t x = x0; x < xEnd; x += 4)
+              importBlock4(columns + y + h * x, h, rows + x + w * y, w);
+          continue;
+        }
 #endif
-        for (std::size_t y = y0; y < yEnd; ++y)
-          for (std::size_t x = x0; x < xEnd; ++x)
-            rows[x + w * y] = static_cast<float>(columns[y + h * x]);
-      }
-  }
+      for (std::size_t y = y0; y < yEnd; ++y)
+        for (std::size_t x = x0; x < xEnd; ++x)
+          rows[x + w * y] = static_cast<float>(columns[y + h * x]);
+    }
+  });
 }
 
 // The host dimension vector of an exported image: height, width, depth, spectrum.
@@ -89,26 +108,23 @@ std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image);
 template <typename T>
 void populate_maltlab_array(const CImg<float>& image, T* block) {
   const std::size_t w = image._width, h = image._height;
-  const std::size_t slices = static_cast<std::size_t>(image._depth) * image._spectrum;
-  for (std::size_t slice = 0; slice < slices; ++slice) {
+  forEachTransposeBand(image, w, [&](std::size_t slice, std::size_t x0, std::size_t xEnd) {
     const float* rows = image._data + w * h * slice;
     T* columns = block + h * w * slice;
-    for (std::size_t x0 = 0; x0 < w; x0 += kTransposeTile)
-      for (std::size_t y0 = 0; y0 < h; y0 += kTransposeTile) {
-        const std::size_t yEnd = std::min(h, y0 + kTransposeTile);
-        const std::size_t xEnd = std::min(w, x0 + kTransposeTile);
+    for (std::size_t y0 = 0; y0 < h; y0 += kTransposeTile) {
+      const std::size_t yEnd = std::min(h, y0 + kTransposeTile);
 #if OSMERIC_TRANSPOSE_BLOCKS
-        if constexpr (kExportsByBlocks<T>)
-          if ((yEnd - y0) % 4 == 0 && (xEnd - x0) % 4 == 0) {
-            for (std::size_t x = x0; x < xEnd; x += 4)
-              for (std::size_t y = y0; y < yEnd; y += 4)
-                exportBlock4(rows + x + w * y, w, columns + y + h * x, h);
-            continue;
-          }
+      if constexpr (kExportsByBlocks<T>)
+        if ((yEnd - y0) % 4 == 0 && (xEnd - x0) % 4 == 0) {
+          for (std::size_t x = x0; x < xEnd; x += 4)
+            for (std::size_t y = y0; y < yEnd; y += 4)
+              exportBlock4(rows + x + w * y, w, columns + y + h * x, h);
+          continue;
+        }
 #endif
-        for (std::size_t x = x0; x < xEnd; ++x)
-          for (std::size_t y = y0; y < yEnd; ++y)
-            columns[y + h * x] = static_cast<T>(rows[x + w * y]);
-      }
-  }
+      for (std::size_t x = x0; x < xEnd; ++x)
+        for (std::size_t y = y0; y < yEnd; ++y)
+          columns[y + h * x] = static_cast<T>(rows[x + w * y]);
+    }
+  });
 }

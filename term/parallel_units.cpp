@@ -11,6 +11,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include "worker_pool.h"
 #endif
 
 unsigned defaultThreadCount() {
@@ -136,17 +138,20 @@ void runUnits(std::size_t units, std::size_t threads,
         failed = true;
       }
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back(share, t);
-      } catch (...) {
-        break;  // no more threads to be had: the others take the slabs left
+    if (!runOnPool(threads, share)) {
+      // Another call holds the pool: threads of this call's own.
+      std::vector<std::thread> helpers;
+      helpers.reserve(threads - 1);
+      for (std::size_t t = 1; t < threads; ++t) {
+        try {
+          helpers.emplace_back(share, t);
+        } catch (...) {
+          break;  // no more threads to be had: the others take the slabs left
+        }
       }
+      share(0);
+      for (std::thread& h : helpers) h.join();
     }
-    share(0);
-    for (std::thread& h : helpers) h.join();
     for (const std::exception_ptr& f : failures)
       if (f) std::rethrow_exception(f);
     return;
