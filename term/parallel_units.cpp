@@ -128,11 +128,16 @@ void runUnits(std::size_t units, std::size_t threads,
     const auto share = [&](std::size_t t) {
       try {
         std::size_t first, end;
-        while (!failed.load(std::memory_order_relaxed) && slabs[t].takeFront(piece, first, end))
-          work(t, first, end);
-        for (Slab* other; !failed.load(std::memory_order_relaxed) &&
-                          (other = fullestOther(slabs, t)) != nullptr;)
-          if (other->takeBack(first, end)) work(t, first, end);
+        for (;;) {
+          while (!failed.load(std::memory_order_relaxed) && slabs[t].takeFront(piece, first, end))
+            work(t, first, end);
+          // Its own slab is done: half of what is left of the fullest one
+          // becomes its slab, and others may take from it in turn.
+          Slab* other = failed.load(std::memory_order_relaxed) ? nullptr : fullestOther(slabs, t);
+          if (!other) break;
+          if (other->takeBack(first, end))
+            slabs[t].reset(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end));
+        }
       } catch (...) {
         failures[t] = std::current_exception();
         failed = true;

@@ -7,7 +7,7 @@
 // through it from the front, so that what it loaded for one unit (a band of
 // layers, say) serves the next. A thread whose slab is done takes the back
 // half of what is left of the fullest slab: a thread that starts late or
-// runs slow holds up little.
+// runs slow holds up little, and others may take from its new slab in turn.
 #include <cstddef>
 #include <functional>
 
