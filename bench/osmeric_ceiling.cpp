@@ -1,6 +1,6 @@
 // The parallel build against what the machine itself gives, in one run:
 //
-//   osmeric_ceiling VOLUME_1 PLANE_1 VOLUME_P PLANE_P [PROCESSES [CALLS [ROUNDS]]]
+//   osmeric_ceiling VOLUME_1 PLANE_1 VOLUME_P PLANE_P [PROCESSES [CALLS [ROUNDS [FILTER]]]]
 //
 // VOLUME_1 and PLANE_1 are the default build's plug-ins (one thread),
 // VOLUME_P and PLANE_P the parallel build's. For each case it times, round
@@ -13,7 +13,8 @@
 //   ceiling   = PROCESSES x one thread / (a call's time among PROCESSES at once)
 //   share     = speed-up / ceiling
 //
-// and checks that both builds give the same bits.
+// and checks that both builds give the same bits. FILTER, if given, keeps
+// the cases whose name contains it.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,7 +140,7 @@ bool sameBits(const mxArray* a, const mxArray* b) {
 int main(int argc, char** argv) {
   if (argc < 5) {
     std::fprintf(stderr,
-                 "usage: %s VOLUME_1 PLANE_1 VOLUME_P PLANE_P [PROCESSES [CALLS [ROUNDS]]]\n",
+                 "usage: %s VOLUME_1 PLANE_1 VOLUME_P PLANE_P [PROCESSES [CALLS [ROUNDS [FILTER]]]]\n",
                  argv[0]);
     return 2;
   }
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
   const int processes = argc > 5 ? std::atoi(argv[5]) : static_cast<int>(std::max(1L, cores));
   const int calls = argc > 6 ? std::atoi(argv[6]) : 5;
   const int rounds = argc > 7 ? std::atoi(argv[7]) : 3;
+  const std::string filter = argc > 8 ? argv[8] : "";
   const Case cases[] = {
       {"volume 128^3, g = 15", false, {128, 128, 128}, 15},
       {"volume 256^3, g = 9", false, {256, 256, 256}, 9},
@@ -168,6 +170,7 @@ int main(int argc, char** argv) {
               "N at once", "speed-up", "ceiling", "share", "bits");
   bool allSame = true;
   for (const Case& c : cases) {
+    if (std::string(c.name).find(filter) == std::string::npos) continue;
     const std::string one = c.planar ? argv[2] : argv[1];
     const std::string parallel = c.planar ? argv[4] : argv[3];
     mxArray* image = randomImage(c.dims);
