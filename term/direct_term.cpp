@@ -5,9 +5,10 @@
 
 #include "footprint.h"
 #include "mirror_table.h"
+#include "parallel_units.h"
 
 void directTerm(const float* input, float* output, const LayerGeometry& g, Footprint footprint,
-                int diameter) {
+                int diameter, const KernelOptions& options) {
   const OffsetRange range = footprintBounds(diameter);
   const OffsetRange middles = middleOffsets(footprint, diameter);
   // Every offset of the range is looked up, members or not.
@@ -15,24 +16,34 @@ void directTerm(const float* input, float* output, const LayerGeometry& g, Footp
   const MirrorTable mirrorX(g.width, reach), mirrorRows(g.rowsPerLayer, reach),
       mirrorLayers(g.layers, reach);
   const std::size_t width = static_cast<std::size_t>(g.width);
-  for (int c = 0; c < g.channels; ++c)
-    for (int o = 0; o < g.layers; ++o)
-      for (int m = 0; m < g.rowsPerLayer; ++m) {
-        float* out = output + g.outputChannelStride * c + g.outputLayerStride * o + width * m;
-        for (int x = 0; x < g.width; ++x) {
-          float sum = 0.0f;
-          MemberRun run;
-          for (int outer = range.lo; outer < range.hi; ++outer) {
-            const float* layer = input + g.inputChannelStride * c +
-                                 g.inputLayerStride * mirrorLayers(o + outer);
-            for (int middle = middles.lo; middle < middles.hi; ++middle) {
-              if (!footprintRun(diameter, outer, middle, run)) continue;
-              const float* row = layer + width * mirrorRows(m + middle);
-              for (int dx = run.dxFirst; dx < run.dxFirst + run.length; ++dx)
-                sum += 1.0f - row[mirrorX(x + dx)];
-            }
+  // Each output row is a unit of work.
+  const std::size_t rowsPerChannel = static_cast<std::size_t>(g.layers) * g.rowsPerLayer;
+  const std::size_t rows = rowsPerChannel * g.channels;
+  const double span = std::max(range.hi - range.lo, 0);
+  const double candidates = span * span * (footprint == Footprint::Ball ? span : 1.0);
+  const std::size_t threads = threadsFor(rows, static_cast<double>(rows) * width * candidates,
+                                         options.threads, options.termsPerThread);
+  runUnits(rows, threads, [&](std::size_t, std::size_t first, std::size_t end) {
+    for (std::size_t u = first; u < end; ++u) {
+      const int c = static_cast<int>(u / rowsPerChannel);
+      const int o = static_cast<int>(u % rowsPerChannel / g.rowsPerLayer);
+      const int m = static_cast<int>(u % g.rowsPerLayer);
+      float* out = output + g.outputChannelStride * c + g.outputLayerStride * o + width * m;
+      for (int x = 0; x < g.width; ++x) {
+        float sum = 0.0f;
+        MemberRun run;
+        for (int outer = range.lo; outer < range.hi; ++outer) {
+          const float* layer = input + g.inputChannelStride * c +
+                               g.inputLayerStride * mirrorLayers(o + outer);
+          for (int middle = middles.lo; middle < middles.hi; ++middle) {
+            if (!footprintRun(diameter, outer, middle, run)) continue;
+            const float* row = layer + width * mirrorRows(m + middle);
+            for (int dx = run.dxFirst; dx < run.dxFirst + run.length; ++dx)
+              sum += 1.0f - row[mirrorX(x + dx)];
           }
-          out[x] = sum;
         }
+        out[x] = sum;
       }
+    }
+  });
 }

@@ -47,7 +47,7 @@ bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int d
 void footprintTerm(const float* input, float* output, const LayerGeometry& geometry,
                    Footprint footprint, int diameter, const KernelOptions& options) {
   if (!takeLayeredKernel(geometry, footprint, diameter, options))
-    return directTerm(input, output, geometry, footprint, diameter);
+    return directTerm(input, output, geometry, footprint, diameter, options);
   const std::vector<MemberRun> runs = footprintRuns(footprint, diameter);
   if (runs.empty()) {
     // No member: every sum is the empty one.
