@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# install-deps.sh [demo|test|bench]: the Debian packages one job needs, on a
-# fresh machine (as root, or through sudo). Without an argument: test.
-#   demo   the default build/ and the Octave demo;
-#   test   the test command: the demo's packages and those of the Windows,
-#          memcheck and fuzzing stages;
-#   bench  the demo's packages and scipy, for scripts/bench-scipy.sh.
+# install-deps.sh [demo|test|bench|coverage]: the Debian packages one job
+# needs, on a fresh machine (as root, or through sudo). Without an argument: test.
+#   demo      the default build/ and the Octave demo;
+#   test      the test command: the demo's packages and those of the Windows,
+#             memcheck and fuzzing stages;
+#   bench     the demo's packages and scipy, for scripts/bench-scipy.sh;
+#   coverage  the demo's packages, clang and LLVM's profile tools, for
+#             scripts/fuzz-coverage.sh.
 set -euo pipefail
 purpose=${1:-test}
 
@@ -22,7 +24,8 @@ case $purpose in
   demo) packages=("${demo[@]}") ;;
   test) packages=("${demo[@]}" "${test_only[@]}") ;;
   bench) packages=("${demo[@]}" python3-scipy) ;;
-  *) echo "usage: $0 [demo|test|bench]" >&2; exit 2 ;;
+  coverage) packages=("${demo[@]}" clang libclang-rt-14-dev llvm) ;;
+  *) echo "usage: $0 [demo|test|bench|coverage]" >&2; exit 2 ;;
 esac
 
 as_root=()
