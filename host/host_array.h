@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../term/cimg_config.h"
+#include "term/cimg_config.h"
 #include "transpose_block.h"
 
 // What the import reads of one host array.

@@ -1,6 +1,6 @@
 #pragma once
 // The mapping bound to the host's array functions.
-#include "../term/cimg_config.h"
+#include "term/cimg_config.h"
 #include "mex_api.h"
 
 // The import of one argument (the empty image if its class or number of

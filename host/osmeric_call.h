@@ -3,10 +3,10 @@
 // arguments, take the diameter from the first element of D, run the
 // variant's kernel, export. Import and export belong to the host binding,
 // whose array handle type is a template parameter.
-#include "../term/cimg_config.h"
-#include "../term/footprint.h"
-#include "../term/plane_term.h"
-#include "../term/volume_term.h"
+#include "term/cimg_config.h"
+#include "term/footprint.h"
+#include "term/plane_term.h"
+#include "term/volume_term.h"
 
 enum { IN_IMAGE = 0, IN_DIAMETER, IN_END };
 enum { OUT_TERM = 0 };

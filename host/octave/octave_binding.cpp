@@ -6,7 +6,7 @@
 #include <cstring>
 #include <exception>
 
-#include "../host_array.h"
+#include "host/host_array.h"
 
 namespace {
 
