@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "../term/footprint.h"
-#include "../term/footprint_term.h"
-#include "../term/integer_path.h"
-#include "../term/kernel_options.h"
-#include "../term/member_runs.h"
-#include "../term/plane_term.h"
-#include "../term/volume_term.h"
-#include "../term/cpu_dispatch.h"
+#include "term/cpu_dispatch.h"
+#include "term/footprint.h"
+#include "term/footprint_term.h"
+#include "term/integer_path.h"
+#include "term/kernel_options.h"
+#include "term/member_runs.h"
+#include "term/plane_term.h"
+#include "term/volume_term.h"
 #include "footprint_members.h"
 #include "image_testing.h"
 #include "reference_term.h"

@@ -5,7 +5,7 @@
 // never list the members.
 #include <vector>
 
-#include "../term/footprint.h"
+#include "term/footprint.h"
 
 struct BallOffset {
   int dx, dy, dz;

@@ -5,8 +5,8 @@
 #include <string>
 #include <algorithm>
 
-#include "../term/cimg_config.h"
-#include "../term/footprint.h"
+#include "term/cimg_config.h"
+#include "term/footprint.h"
 #include "footprint_members.h"
 
 namespace {
