@@ -48,6 +48,10 @@ struct RowKernels {
                         std::size_t pixels, float* rows, std::size_t rowStride);
   // Whether every 1 - v is an integer of magnitude at most limit.
   bool (*termsAreIntegers)(const float* values, std::size_t count, float limit);
+  // The adding limit of this set on this CPU, for the benchmark: `rounds`
+  // additions on each of 16 independent vector sums, with no loads, half of
+  // them through the fused unit if `fused`. Returns the additions made.
+  double (*limitProbe)(long rounds, bool fused);
 };
 
 // The row kernels of the set `isa`, defined in its own file.
