@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "row_accumulation.h"
 
@@ -139,6 +140,34 @@ bool termsAreIntegersWith(const float* values, std::size_t count, float limit) {
   return true;
 }
 
+// The sums are named one by one, so that all 16 stay in registers.
+template <class Ops, bool Fused, std::size_t... I>
+double limitProbeOf(long rounds, std::index_sequence<I...>) {
+  typename Ops::F sum[sizeof...(I)] = {(void(I), Ops::zero())...};
+  alignas(64) float one[Ops::kWidth];
+  for (float& v : one) v = 1.0f;
+  typename Ops::F term = Ops::load(one);
+  Ops::keepInRegister(term);
+  // Opaque starting values: the compiler cannot tell the sums equal and
+  // compute one for all.
+  (Ops::keepInRegister(sum[I]), ...);
+  for (long r = 0; r < rounds; ++r)
+    ((sum[I] = (Fused && (I & 1)) ? Ops::addFused(sum[I], term) : Ops::add(sum[I], term)), ...);
+  float total = 0.0f;
+  for (typename Ops::F& s : sum) {
+    Ops::store(one, s);
+    total += one[0];
+  }
+  // A result that depends on every sum, so that none of them is dropped.
+  return static_cast<double>(rounds) * sizeof...(I) * Ops::kWidth + 0.0 * total;
+}
+
+template <class Ops>
+double limitProbeWith(long rounds, bool fused) {
+  return fused ? limitProbeOf<Ops, true>(rounds, std::make_index_sequence<16>())
+               : limitProbeOf<Ops, false>(rounds, std::make_index_sequence<16>());
+}
+
 // The scalar side every instruction set shares for the tail of a pass.
 struct ScalarTerm {
   static bool integralWithinOne(float value, float limit) {
@@ -151,19 +180,11 @@ struct ScalarTerm {
 
 }  // namespace
 
-// V: vectors per block and row in flight in the ordered sum, W: in the
-// integer path.
-#define OSMERIC_DEFINE_ROW_KERNELS(isa, Ops, V, W)                                          \
-  namespace isa {                                                                           \
-  void addSegments(const RowSegment* segments, std::size_t count, std::size_t x0,           \
-                   std::size_t pixels, float* rows, std::size_t rowStride) {                \
-    addSegmentsWith<Ops, kRowsInFlight, V>(segments, count, x0, pixels, rows, rowStride);                  \
-  }                                                                                         \
-  void addPrefixRuns(const PrefixRun* runs, std::size_t count, std::size_t x0,              \
-                     std::size_t pixels, float* rows, std::size_t rowStride) {              \
-    addPrefixRunsWith<Ops, kRowsInFlight, W>(runs, count, x0, pixels, rows, rowStride);     \
-  }                                                                                         \
-  bool termsAreIntegers(const float* values, std::size_t count, float limit) {              \
-    return termsAreIntegersWith<Ops>(values, count, limit);                                 \
-  }                                                                                         \
+// K: rows in flight; V: vectors per block and row in flight in the ordered
+// sum, W: in the integer path.
+#define OSMERIC_DEFINE_ROW_KERNELS(isa, Ops, K, V, W)                                     \
+  OSMERIC_ROW_KERNELS_OF(isa)                                                              \
+  namespace isa {                                                                          \
+  const RowKernels rowKernels = {K, addSegmentsWith<Ops, K, V>, addPrefixRunsWith<Ops, K, W>, \
+                                 termsAreIntegersWith<Ops>, limitProbeWith<Ops>};          \
   }

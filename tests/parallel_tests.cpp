@@ -19,10 +19,10 @@
 #include <unistd.h>
 #endif
 
-#include "../host/host_array.h"
-#include "../term/parallel_units.h"
-#include "../term/plane_term.h"
-#include "../term/volume_term.h"
+#include "host/host_array.h"
+#include "term/parallel_units.h"
+#include "term/plane_term.h"
+#include "term/volume_term.h"
 #include "image_testing.h"
 #include "reference_term.h"
 
