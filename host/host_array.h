@@ -94,9 +94,11 @@ constexpr std::size_t kTransposeTile = 32;
 // Elements a thread must have to copy for the parallel build to start it.
 constexpr double kTransposeElementsPerThread = 256.0 * 1024;
 
-// Runs copy(slice, first, end) over bands of kTransposeTile lines (first ..
-// end - 1 along `across`) of every slice, on the threads of a parallel build
-// when the image is large enough.
+// Runs copy(slice, first, end) on lines first .. end - 1 along `across` of
+// one slice, until every line of every slice is copied. Lines are handed out
+// in bands of kTransposeTile, on the threads of a parallel build when the
+// image is large enough; a thread's consecutive bands of a slice come in
+// one call.
 template <typename Copy>
 void forEachTransposeBand(const CImg<float>& image, std::size_t across, Copy copy) {
   const std::size_t slices = static_cast<std::size_t>(image._depth) * image._spectrum;
@@ -104,61 +106,79 @@ void forEachTransposeBand(const CImg<float>& image, std::size_t across, Copy cop
   const std::size_t threads = threadsFor(slices * bands, static_cast<double>(image.size()),
                                          defaultThreadCount(), kTransposeElementsPerThread);
   runUnits(slices * bands, threads, [&](std::size_t, std::size_t first, std::size_t end) {
-    for (std::size_t u = first; u < end; ++u) {
-      const std::size_t band = u % bands * kTransposeTile;
-      copy(u / bands, band, std::min(across, band + kTransposeTile));
+    for (std::size_t u = first; u < end;) {
+      const std::size_t slice = u / bands, last = std::min(end, (slice + 1) * bands);
+      copy(slice, (u - slice * bands) * kTransposeTile,
+           std::min(across, (last - slice * bands) * kTransposeTile));
+      u = last;
     }
   });
+}
+
+// Image lines y0 .. y1 - 1 of one slice from its host columns (h elements
+// each): a unit of the import that may run on any thread.
+template <typename T>
+void importLines(const T* columns, float* rows, std::size_t w, std::size_t h, std::size_t y0,
+                 std::size_t y1) {
+  for (std::size_t yTile = y0; yTile < y1; yTile += kTransposeTile)
+    for (std::size_t xTile = 0; xTile < w; xTile += kTransposeTile) {
+      const std::size_t yEnd = std::min(y1, yTile + kTransposeTile);
+      const std::size_t xEnd = std::min(w, xTile + kTransposeTile);
+#if OSMERIC_TRANSPOSE_BLOCKS
+      if constexpr (kImportsByBlocks<T>)
+        if ((yEnd - yTile) % 4 == 0 && (xEnd - xTile) % 4 == 0) {
+          for (std::size_t y = yTile; y < yEnd; y += 4)
+            for (std::size_t x = xTile; x < xEnd; x += 4)
+              importBlock4(columns + y + h * x, h, rows + x + w * y, w);
+          continue;
+        }
+#endif
+      for (std::size_t y = yTile; y < yEnd; ++y)
+        for (std::size_t x = xTile; x < xEnd; ++x)
+          rows[x + w * y] = static_cast<float>(columns[y + h * x]);
+    }
 }
 
 template <typename T>
 void cpMatlabData(CImg<float>& image, const T* block) {
   const std::size_t w = image._width, h = image._height;
-  forEachTransposeBand(image, h, [&](std::size_t slice, std::size_t y0, std::size_t yEnd) {
-    const T* columns = block + h * w * slice;
-    float* rows = image._data + w * h * slice;
-    for (std::size_t x0 = 0; x0 < w; x0 += kTransposeTile) {
-      const std::size_t xEnd = std::min(w, x0 + kTransposeTile);
-#if OSMERIC_TRANSPOSE_BLOCKS
-      if constexpr (kImportsByBlocks<T>)
-        if ((yEnd - y0) % 4 == 0 && (xEnd - x0) % 4 == 0) {
-          for (std::size_t y = y0; y < yEnd; y += 4)
-            for (std::size_t x = x0; x < xEnd; x += 4)
-              importBlock4(columns + y + h * x, h, rows + x + w * y, w);
-          continue;
-        }
-#endif
-      for (std::size_t y = y0; y < yEnd; ++y)
-        for (std::size_t x = x0; x < xEnd; ++x)
-          rows[x + w * y] = static_cast<float>(columns[y + h * x]);
-    }
+  forEachTransposeBand(image, h, [&](std::size_t slice, std::size_t y0, std::size_t y1) {
+    importLines(block + h * w * slice, image._data + w * h * slice, w, h, y0, y1);
   });
 }
 
 // The host dimension vector of an exported image: height, width, depth, spectrum.
 std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image);
 
-// Writes the whole image, widened to T, into a host block of its element count.
+// Image columns x0 .. x1 - 1 of one slice into its host columns: a unit of
+// the export that may run on any thread.
 template <typename T>
-void populate_maltlab_array(const CImg<float>& image, T* block) {
-  const std::size_t w = image._width, h = image._height;
-  forEachTransposeBand(image, w, [&](std::size_t slice, std::size_t x0, std::size_t xEnd) {
-    const float* rows = image._data + w * h * slice;
-    T* columns = block + h * w * slice;
-    for (std::size_t y0 = 0; y0 < h; y0 += kTransposeTile) {
-      const std::size_t yEnd = std::min(h, y0 + kTransposeTile);
+void exportColumns(const float* rows, T* columns, std::size_t w, std::size_t h, std::size_t x0,
+                   std::size_t x1) {
+  for (std::size_t xTile = x0; xTile < x1; xTile += kTransposeTile)
+    for (std::size_t yTile = 0; yTile < h; yTile += kTransposeTile) {
+      const std::size_t yEnd = std::min(h, yTile + kTransposeTile);
+      const std::size_t xEnd = std::min(x1, xTile + kTransposeTile);
 #if OSMERIC_TRANSPOSE_BLOCKS
       if constexpr (kExportsByBlocks<T>)
-        if ((yEnd - y0) % 4 == 0 && (xEnd - x0) % 4 == 0) {
-          for (std::size_t x = x0; x < xEnd; x += 4)
-            for (std::size_t y = y0; y < yEnd; y += 4)
+        if ((yEnd - yTile) % 4 == 0 && (xEnd - xTile) % 4 == 0) {
+          for (std::size_t x = xTile; x < xEnd; x += 4)
+            for (std::size_t y = yTile; y < yEnd; y += 4)
               exportBlock4(rows + x + w * y, w, columns + y + h * x, h);
           continue;
         }
 #endif
-      for (std::size_t x = x0; x < xEnd; ++x)
-        for (std::size_t y = y0; y < yEnd; ++y)
+      for (std::size_t x = xTile; x < xEnd; ++x)
+        for (std::size_t y = yTile; y < yEnd; ++y)
           columns[y + h * x] = static_cast<T>(rows[x + w * y]);
     }
+}
+
+// Writes the whole image, widened to T, into a host block of its element count.
+template <typename T>
+void populate_maltlab_array(const CImg<float>& image, T* block) {
+  const std::size_t w = image._width, h = image._height;
+  forEachTransposeBand(image, w, [&](std::size_t slice, std::size_t x0, std::size_t x1) {
+    exportColumns(image._data + w * h * slice, block + h * w * slice, w, h, x0, x1);
   });
 }
