@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
       {"volume 256^3, g = 15", false, {256, 256, 256}, 15},
       {"plane 4096^2, g = 15", true, {4096, 4096}, 15},
       // Small calls: the parallel build must not lose to one thread.
+      {"volume 128^3, g = 3 (small)", false, {128, 128, 128}, 3},
       {"volume 64^3, g = 9 (small)", false, {64, 64, 64}, 9},
       {"plane 1024^2, g = 9 (small)", true, {1024, 1024}, 9},
   };
