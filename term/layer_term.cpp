@@ -1,6 +1,7 @@
 #include "layer_term.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -209,6 +210,11 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, std::size_t first, std:
   });
 }
 
+// The check's pieces, and the values a thread must have to look at to be
+// started for it.
+constexpr std::size_t kIntegerCheckPiece = std::size_t{1} << 16;
+constexpr double kIntegerCheckValuesPerThread = 1024.0 * 1024;
+
 bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, int runs,
                      const KernelOptions& options, const RowKernels& kernels) {
   switch (options.integerPath) {
@@ -222,13 +228,23 @@ bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, in
     case IntegerPath::WhereExact:
       break;
   }
-  // The layers of a channel that the kernel reads lie in one stretch.
+  // The layers of a channel that the kernel reads lie in one stretch, looked
+  // at in pieces, on the call's threads when the image is large.
   const std::size_t read = g.inputLayerStride * g.layers;
-  for (int c = 0; c < g.channels; ++c)
-    if (!integerPathApplies(kernels, input + g.inputChannelStride * c, read,
-                            members))
-      return false;
-  return true;
+  const std::size_t pieces = (read + kIntegerCheckPiece - 1) / kIntegerCheckPiece;
+  const std::size_t units = pieces * g.channels;
+  std::atomic<bool> exact{true};
+  runUnits(units, threadsFor(units, static_cast<double>(read) * g.channels, options.threads,
+                             kIntegerCheckValuesPerThread),
+           [&](std::size_t, std::size_t first, std::size_t end) {
+             for (std::size_t u = first; u < end && exact.load(std::memory_order_relaxed); ++u) {
+               const std::size_t at = u % pieces * kIntegerCheckPiece;
+               if (!integerPathApplies(kernels, input + g.inputChannelStride * (u / pieces) + at,
+                                       std::min(kIntegerCheckPiece, read - at), members))
+                 exact = false;
+             }
+           });
+  return exact;
 }
 
 }  // namespace

@@ -185,6 +185,26 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The check that the integer path is exact looks at pieces of the input on
+// several threads: one value that is no integer, in any piece, must send the
+// call down the ordered sum.
+TEST(ThreadedKernel, OneValueThatIsNoIntegerInAnyPieceKeepsTheOrderedSum) {
+  const int w = 512, h = 300, c = 2;
+  CImg<float> mask = randomImage(w, h, 1, c, 5);
+  for (float& v : mask) v = v < 0.5f ? 0.0f : 1.0f;
+  KernelOptions o;
+  o.integerPath = IntegerPath::WhereExact;
+  o.termsPerThread = 1;
+  o.threads = 8;
+  const std::size_t plane = static_cast<std::size_t>(w) * h;
+  for (std::size_t at : {std::size_t{0}, plane / 2, plane + 70000, 2 * plane - 1}) {
+    CImg<float> image = mask;
+    image[at] = 0.5f;
+    EXPECT_TRUE(sameBits(planeDiscTerm(image, 9, o), referencePlaneDiscTerm(image, 9)))
+        << "value 0.5 at element " << at;
+  }
+}
+
 // Large enough for the import and the export to run on several threads, with
 // extents that are no multiple of the copy's tiles.
 TEST(ThreadedTransposes, ImportAndExportEveryElementInPlace) {
