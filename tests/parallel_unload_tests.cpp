@@ -43,7 +43,7 @@ TEST_P(Unload, LeavesNoThreadAndTheNextLoadGivesTheSameBits) {
   for (std::size_t i = 0; i < mxTestElementCount(image.get()); ++i)
     v[i] = static_cast<float>((i * 2654435761u) % 1000) / 1000.0f;
   HostArray diameter = makeScalar(9);
-  const int before = threadsOfThisProcess();
+  int before = threadsOfThisProcess();
   std::vector<double> first;
   for (int load = 0; load < 30; ++load) {
     {
@@ -53,6 +53,11 @@ TEST_P(Unload, LeavesNoThreadAndTheNextLoadGivesTheSameBits) {
       if (load == 0) first = valuesOf(result.get());
       EXPECT_EQ(valuesOf(result.get()), first) << "load " << load;
     }  // unloaded here
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer starts a thread of its own once the process has more
+    // than one; the builds without it check the first unload.
+    if (load == 0) before = threadsSettlingTo(before + 1);
+#endif
     ASSERT_EQ(threadsSettlingTo(before), before) << "after unload " << load;
   }
 }
