@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cancellation.h"
 #include "footprint.h"
 #include "integer_path.h"
 #include "layer_ring.h"
@@ -38,6 +39,8 @@ struct Pass {
   std::vector<ScheduledSegment> schedule;
   MirrorTable mirrorX, mirrorRows;
   int groupsPerChannel;
+  CancellationPoll* cancel;
+  std::size_t piecePixels;  // pixels of one row call between two polls
 };
 
 // Layers one group reads: reach on either side of its rows in flight.
@@ -76,6 +79,23 @@ void middleOffsets(const Pass& pass, int m, std::size_t rowLength,
                    std::vector<std::size_t>& offsets) {
   for (int dm = -pass.reach; dm <= pass.reach; ++dm)
     offsets[dm + pass.reach] = rowLength * pass.mirrorRows(m + dm);
+}
+
+// Pixels whose sums over the rows in flight take about kTermsPerPoll terms:
+// whole quanta, at least one. A quantum of a very large ball takes longer.
+std::size_t pixelsPerPoll(double termsPerPixel) {
+  const double quanta = kTermsPerPoll / std::max(1.0, termsPerPixel) / kPixelQuantum;
+  return static_cast<std::size_t>(std::max(1.0, std::min(quanta, 1e12))) * kPixelQuantum;
+}
+
+// kernel(x, n) over pixels x0 .. x0 + pixels - 1 in pieces, polling before each.
+template <class Kernel>
+void inPolledPieces(const Pass& pass, bool callingThread, std::size_t x0, std::size_t pixels,
+                    Kernel kernel) {
+  for (std::size_t x = x0; x < x0 + pixels; x += pass.piecePixels) {
+    pass.cancel->poll(callingThread);
+    kernel(x, std::min(pass.piecePixels, x0 + pixels - x));
+  }
 }
 
 float* outputRow(const Pass& pass, int c, int o, int m) {
@@ -130,7 +150,8 @@ struct IntegerWorkspace {
   std::vector<std::size_t> offsets;
 };
 
-void orderedUnits(const Pass& pass, OrderedWorkspace& w, std::size_t first, std::size_t end) {
+void orderedUnits(const Pass& pass, OrderedWorkspace& w, bool callingThread, std::size_t first,
+                  std::size_t end) {
   const LayerGeometry& g = pass.geometry;
   LayerRing<float>& ring = w.ring;
   std::vector<RowSegment>& segments = w.segments;
@@ -157,13 +178,17 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, std::size_t first, std:
       }
       // Whole quanta go straight into the result; the rest through `rows`.
       const std::size_t x0 = everyRow ? pass.direct : 0;
-      if (x0 > 0)
-        addSegments(pass.instructionSet, segments.data(), segments.size(), 0, x0,
-                    outputRow(pass, c, o0, m), g.outputLayerStride);
+      float* const out = outputRow(pass, c, o0, m);
+      inPolledPieces(pass, callingThread, 0, x0, [&](std::size_t x, std::size_t n) {
+        addSegments(pass.instructionSet, segments.data(), segments.size(), x, n, out + x,
+                    g.outputLayerStride);
+      });
       if (x0 == pass.pixels) continue;
       const std::size_t rest = pass.pixels - x0;
-      addSegments(pass.instructionSet, segments.data(), segments.size(), x0, rest, rows.data(),
-                  rest);
+      inPolledPieces(pass, callingThread, x0, rest, [&](std::size_t x, std::size_t n) {
+        addSegments(pass.instructionSet, segments.data(), segments.size(), x, n,
+                    rows.data() + (x - x0), rest);
+      });
       for (int k = 0; k < pass.rowsInFlight && o0 + k < g.layers; ++k)
         std::memcpy(outputRow(pass, c, o0 + k, m) + x0, rows.data() + rest * k,
                     sizeof(float) * (g.width - x0));
@@ -171,7 +196,8 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, std::size_t first, std:
   });
 }
 
-void integerUnits(const Pass& pass, IntegerWorkspace& w, std::size_t first, std::size_t end) {
+void integerUnits(const Pass& pass, IntegerWorkspace& w, bool callingThread, std::size_t first,
+                  std::size_t end) {
   const LayerGeometry& g = pass.geometry;
   const std::vector<MemberRun>& runs = *pass.runs;
   const std::size_t count = runs.size();
@@ -196,13 +222,17 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, std::size_t first, std:
           w.prefixRuns[k * count + i] = {sums + r.length, sums};
         }
       const std::size_t x0 = everyRow ? pass.direct : 0;
-      if (x0 > 0)
-        addPrefixRuns(pass.instructionSet, w.prefixRuns.data(), count, 0, x0,
-                      outputRow(pass, c, o0, m), g.outputLayerStride);
+      float* const out = outputRow(pass, c, o0, m);
+      inPolledPieces(pass, callingThread, 0, x0, [&](std::size_t x, std::size_t n) {
+        addPrefixRuns(pass.instructionSet, w.prefixRuns.data(), count, x, n, out + x,
+                      g.outputLayerStride);
+      });
       if (x0 == pass.pixels) continue;
       const std::size_t rest = pass.pixels - x0;
-      addPrefixRuns(pass.instructionSet, w.prefixRuns.data(), count, x0, rest, w.rows.data(),
-                    rest);
+      inPolledPieces(pass, callingThread, x0, rest, [&](std::size_t x, std::size_t n) {
+        addPrefixRuns(pass.instructionSet, w.prefixRuns.data(), count, x, n,
+                      w.rows.data() + (x - x0), rest);
+      });
       for (int k = 0; k < pass.rowsInFlight && o0 + k < g.layers; ++k)
         std::memcpy(outputRow(pass, c, o0 + k, m) + x0, w.rows.data() + rest * k,
                     sizeof(float) * (g.width - x0));
@@ -211,7 +241,7 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, std::size_t first, std:
 }
 
 bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, int runs,
-                     const KernelOptions& options) {
+                     const KernelOptions& options, CancellationPoll& cancel) {
   switch (options.integerPath) {
     case IntegerPath::Never:
       return false;
@@ -226,9 +256,12 @@ bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, in
   // The layers of a channel that the kernel reads lie in one stretch.
   const std::size_t read = g.inputLayerStride * g.layers;
   for (int c = 0; c < g.channels; ++c)
-    if (!integerPathApplies(options.instructionSet, input + g.inputChannelStride * c, read,
-                            members))
-      return false;
+    for (std::size_t first = 0; first < read; first += kTermsPerPoll) {
+      cancel.poll(true);
+      if (!integerPathApplies(options.instructionSet, input + g.inputChannelStride * c + first,
+                              std::min<std::size_t>(kTermsPerPoll, read - first), members))
+        return false;
+    }
   return true;
 }
 
@@ -238,7 +271,9 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
                const std::vector<MemberRun>& runs, const KernelOptions& options) {
   const int members = memberCount(runs);
   const int reach = reachOf(runs);
-  const bool integer = takeIntegerPath(input, geometry, members, static_cast<int>(runs.size()), options);
+  CancellationPoll cancel(options.cancellation);
+  const bool integer =
+      takeIntegerPath(input, geometry, members, static_cast<int>(runs.size()), options, cancel);
   const std::size_t width = static_cast<std::size_t>(geometry.width);
   const std::size_t pixels = (width + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum;
   const int rows = rowsInFlight(options.instructionSet);
@@ -256,7 +291,9 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
             integer ? std::vector<ScheduledSegment>() : scheduleRows(runs, rows),
             MirrorTable(geometry.width, reach),
             MirrorTable(geometry.rowsPerLayer, reach),
-            (geometry.layers + rows - 1) / rows};
+            (geometry.layers + rows - 1) / rows,
+            &cancel,
+            pixelsPerPoll((integer ? 2.0 * runs.size() : members) * rows)};
 
   const std::size_t units = static_cast<std::size_t>(pass.groupsPerChannel) * geometry.channels *
                             geometry.rowsPerLayer;
@@ -268,13 +305,16 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
   // after the threads have ended.
   std::vector<std::unique_ptr<OrderedWorkspace>> ordered(pass.integer ? 0 : threads);
   std::vector<std::unique_ptr<IntegerWorkspace>> integral(pass.integer ? threads : 0);
-  runUnits(units, threads, [&](std::size_t worker, std::size_t first, std::size_t end) {
-    if (pass.integer) {
-      if (!integral[worker]) integral[worker] = std::make_unique<IntegerWorkspace>(pass);
-      integerUnits(pass, *integral[worker], first, end);
-    } else {
-      if (!ordered[worker]) ordered[worker] = std::make_unique<OrderedWorkspace>(pass);
-      orderedUnits(pass, *ordered[worker], first, end);
-    }
-  });
+  runUnits(
+      units, threads,
+      [&](std::size_t worker, std::size_t first, std::size_t end) {
+        if (pass.integer) {
+          if (!integral[worker]) integral[worker] = std::make_unique<IntegerWorkspace>(pass);
+          integerUnits(pass, *integral[worker], worker == 0, first, end);
+        } else {
+          if (!ordered[worker]) ordered[worker] = std::make_unique<OrderedWorkspace>(pass);
+          orderedUnits(pass, *ordered[worker], worker == 0, first, end);
+        }
+      },
+      &cancel);
 }

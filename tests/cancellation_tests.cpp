@@ -1,0 +1,105 @@
+// A host's cancellation check: every kernel path asks it, stops with
+// KernelCancelled once it says so, and gives the same bits when it never does.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "../term/cancellation.h"
+#include "../term/kernel_options.h"
+#include "../term/plane_term.h"
+#include "../term/volume_term.h"
+
+namespace {
+
+// Says stop from the given asking on (never if 0), and counts the askings.
+struct CountingCheck {
+  int stopAt = 0;
+  mutable int asked = 0;
+
+  static bool requested(const void* context) {
+    const CountingCheck& self = *static_cast<const CountingCheck*>(context);
+    return ++self.asked == self.stopAt || (self.stopAt > 0 && self.asked > self.stopAt);
+  }
+  CancellationCheck check() const { return {&CountingCheck::requested, this}; }
+};
+
+struct PathCase {
+  const char* name;
+  bool planar;
+  KernelChoice kernel;
+  IntegerPath integerPath;
+  int diameter;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+const PathCase kPaths[] = {
+    {"ball_ordered", false, KernelChoice::Layered, IntegerPath::Never, 7},
+    {"ball_integer", false, KernelChoice::Layered, IntegerPath::Always, 9},
+    {"ball_direct", false, KernelChoice::Direct, IntegerPath::Detect, 5},
+    {"ball_empty_footprint", false, KernelChoice::Auto, IntegerPath::Detect, 0},
+    {"disc_ordered", true, KernelChoice::Layered, IntegerPath::Never, 7},
+    {"disc_integer", true, KernelChoice::Layered, IntegerPath::Always, 9},
+    {"disc_direct", true, KernelChoice::Direct, IntegerPath::Detect, 5},
+};
+
+CImg<float> termOf(const PathCase& c, const CImg<float>& input, const KernelOptions& options) {
+  return c.planar ? planeDiscTerm(input, c.diameter, options)
+                  : volumeBallTerm(input, c.diameter, options);
+}
+
+KernelOptions optionsOf(const PathCase& c, const CountingCheck& check) {
+  KernelOptions options;
+  options.kernel = c.kernel;
+  options.integerPath = c.integerPath;
+  options.cancellation = check.check();
+  return options;
+}
+
+CImg<float> ones(int w, int h, int d) {
+  CImg<float> image(w, h, d, 1);
+  image.fill(1.0f);
+  image(1, 2, 0) = 0.0f;
+  return image;
+}
+
+class EveryPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(EveryPath, AsksAndKeepsTheBitsWhenNeverStopped) {
+  const PathCase& c = GetParam();
+  const CImg<float> input = ones(37, 9, 6);
+  CountingCheck never;
+  const CImg<float> polled = termOf(c, input, optionsOf(c, never));
+  KernelOptions plain = optionsOf(c, never);
+  plain.cancellation = CancellationCheck();
+  const CImg<float> unpolled = termOf(c, input, plain);
+  EXPECT_GT(never.asked, 0);
+  ASSERT_EQ(polled.size(), unpolled.size());
+  EXPECT_EQ(0, std::memcmp(polled.data(), unpolled.data(), sizeof(float) * polled.size()));
+}
+
+TEST_P(EveryPath, StopsWithKernelCancelled) {
+  const PathCase& c = GetParam();
+  const CImg<float> input = ones(37, 9, 6);
+  CountingCheck stop{1};
+  EXPECT_THROW(termOf(c, input, optionsOf(c, stop)), KernelCancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cancellation, EveryPath, ::testing::ValuesIn(kPaths),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One pixel of the largest ball takes hours: the direct sum must be stopped
+// inside it, not only between pixels.
+TEST(Cancellation, StopsInsideOnePixelOfTheLargestBall) {
+  CImg<float> pixel(1, 1, 1, 1);
+  pixel.fill(0.0f);
+  CountingCheck stop{2};
+  KernelOptions options;
+  options.kernel = KernelChoice::Direct;
+  options.cancellation = stop.check();
+  EXPECT_THROW(volumeBallTerm(pixel, 46340, options), KernelCancelled);
+  EXPECT_EQ(stop.asked, 2);
+}
+
+}  // namespace
