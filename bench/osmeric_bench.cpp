@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "../term/kernel_options.h"
-#include "../term/plane_term.h"
-#include "../term/volume_term.h"
-#include "../tests/reference_term.h"
+#include "term/kernel_options.h"
+#include "term/plane_term.h"
+#include "term/volume_term.h"
+#include "tests/reference_term.h"
 
 namespace {
 

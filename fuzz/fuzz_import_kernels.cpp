@@ -35,14 +35,14 @@
 #include <string>
 #include <vector>
 
-#include "../host/host_array.h"
-#include "../host/osmeric_call.h"
-#include "../term/cpu_dispatch.h"
-#include "../term/footprint.h"
-#include "../term/kernel_options.h"
-#include "../term/plane_term.h"
-#include "../term/volume_term.h"
-#include "../tests/reference_term.h"
+#include "host/host_array.h"
+#include "host/osmeric_call.h"
+#include "term/cpu_dispatch.h"
+#include "term/footprint.h"
+#include "term/kernel_options.h"
+#include "term/plane_term.h"
+#include "term/volume_term.h"
+#include "tests/reference_term.h"
 
 namespace {
 

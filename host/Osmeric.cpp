@@ -21,10 +21,10 @@ extern "C" OSMERIC_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
 #if OSMERIC_CATCH_AT_GATEWAY
   // Caught outside osmericCall, so that its images are released first.
   try {
-    osmericCall<kPlanar>(plhs, nrhs, prhs, importHostArray, makeMatlabArrayFromImage);
+    osmericCall<kPlanar>(plhs, nrhs, prhs, importMxArray, makeMatlabArrayFromImage);
   } catch (...) {
   }
 #else
-  osmericCall<kPlanar>(plhs, nrhs, prhs, importHostArray, makeMatlabArrayFromImage);
+  osmericCall<kPlanar>(plhs, nrhs, prhs, importMxArray, makeMatlabArrayFromImage);
 #endif
 }

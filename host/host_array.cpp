@@ -2,10 +2,18 @@
 
 #include <new>
 
+#include "mex_api.h"
+
 namespace {
 
-constexpr int kLogicalClass = 3;
-constexpr unsigned kAcceptedClasses = 0xFFC8;  // logical (3) and 6 .. 15
+constexpr unsigned classBit(mxClassID classId) { return 1u << classId; }
+
+// Logical, the two floating-point classes and the eight integer classes.
+constexpr unsigned kAcceptedClasses =
+    classBit(mxLOGICAL_CLASS) | classBit(mxDOUBLE_CLASS) | classBit(mxSINGLE_CLASS) |
+    classBit(mxINT8_CLASS) | classBit(mxUINT8_CLASS) | classBit(mxINT16_CLASS) |
+    classBit(mxUINT16_CLASS) | classBit(mxINT32_CLASS) | classBit(mxUINT32_CLASS) |
+    classBit(mxINT64_CLASS) | classBit(mxUINT64_CLASS);
 
 unsigned extentAt(const HostArrayView& view, int entry) {
   return static_cast<unsigned>(view.dimensions[entry]);
@@ -14,7 +22,7 @@ unsigned extentAt(const HostArrayView& view, int entry) {
 }  // namespace
 
 bool isImportableHostArray(int classId, int numberOfDimensions) {
-  if (numberOfDimensions > 4 || classId < 0 || classId > 15) return false;
+  if (numberOfDimensions > 4 || classId < 0 || classId > mxUINT64_CLASS) return false;
   return (kAcceptedClasses >> classId) & 1u;
 }
 
@@ -61,28 +69,19 @@ void makeImageFromMatlabData(CImg<float>& image, int classId, const void* block)
   if (image.size() == 0) return;  // nothing to read
   switch (classId) {
     // Logical elements are bytes; read them as such, whatever value they hold.
-    case kLogicalClass: return cpMatlabData(image, static_cast<const unsigned char*>(block));
-    case 6: return cpMatlabData(image, static_cast<const double*>(block));
-    case 7: return cpMatlabData(image, static_cast<const float*>(block));
-    case 8: return cpMatlabData(image, static_cast<const signed char*>(block));
-    case 9: return cpMatlabData(image, static_cast<const unsigned char*>(block));
-    case 10: return cpMatlabData(image, static_cast<const short*>(block));
-    case 11: return cpMatlabData(image, static_cast<const unsigned short*>(block));
-    case 12: return cpMatlabData(image, static_cast<const int*>(block));
-    case 13: return cpMatlabData(image, static_cast<const unsigned int*>(block));
-    case 14: return cpMatlabData(image, static_cast<const long long*>(block));
-    case 15: return cpMatlabData(image, static_cast<const unsigned long long*>(block));
+    case mxLOGICAL_CLASS: return cpMatlabData(image, static_cast<const unsigned char*>(block));
+    case mxDOUBLE_CLASS: return cpMatlabData(image, static_cast<const double*>(block));
+    case mxSINGLE_CLASS: return cpMatlabData(image, static_cast<const float*>(block));
+    case mxINT8_CLASS: return cpMatlabData(image, static_cast<const signed char*>(block));
+    case mxUINT8_CLASS: return cpMatlabData(image, static_cast<const unsigned char*>(block));
+    case mxINT16_CLASS: return cpMatlabData(image, static_cast<const short*>(block));
+    case mxUINT16_CLASS: return cpMatlabData(image, static_cast<const unsigned short*>(block));
+    case mxINT32_CLASS: return cpMatlabData(image, static_cast<const int*>(block));
+    case mxUINT32_CLASS: return cpMatlabData(image, static_cast<const unsigned int*>(block));
+    case mxINT64_CLASS: return cpMatlabData(image, static_cast<const long long*>(block));
+    case mxUINT64_CLASS: return cpMatlabData(image, static_cast<const unsigned long long*>(block));
     default: return;  // refused before the buffer was made
   }
-}
-
-CImg<float> makeImageFromView(const HostArrayView& view, bool vdata) {
-  if (!isImportableHostArray(view.classId, view.numberOfDimensions)) return CImg<float>();
-  const ImageExtents extents = extentsOfHostArray(view, vdata);
-  requireImportableExtents(extents);
-  CImg<float> image = allocateImportImage(extents);
-  makeImageFromMatlabData(image, view.classId, view.elements);
-  return image;
 }
 
 std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image) {

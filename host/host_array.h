@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../term/cimg_config.h"
+#include "term/cimg_config.h"
 #include "transpose_block.h"
 
 // What the import reads of one host array.
@@ -46,9 +46,43 @@ CImg<float> allocateImportImage(const ImageExtents& extents);
 // converting by the class.
 void makeImageFromMatlabData(CImg<float>& image, int classId, const void* elements);
 
-// The whole import over a view: the empty image for a refused array,
-// otherwise the checked, allocated and filled image.
-CImg<float> makeImageFromView(const HostArrayView& view, bool vdata);
+// The one import sequence of every host binding. A binding describes its
+// host array through a small source adapter, asked in this order:
+//   int numberOfDimensions() const;
+//   int classId() const;
+//   dimensions() const: rows, columns, then further dimensions, indexable as
+//     ints; entries 0 and 1 are read whatever the number of dimensions says;
+//   const void* elements(int classId) const: the real (or logical) block in
+//     column order.
+// The import stops at the class and dimension tests when they refuse the
+// array (the empty image), asks for the dimensions only once they pass, and
+// for the element block only once the image exists.
+template <typename HostArraySource>
+CImg<float> importHostArray(const HostArraySource& source, bool vdata) {
+  const int numberOfDimensions = source.numberOfDimensions();
+  const int classId = source.classId();
+  if (!isImportableHostArray(classId, numberOfDimensions)) return CImg<float>();
+  const auto dimensions = source.dimensions();
+  const HostArrayView shape{classId, numberOfDimensions, &dimensions[0], nullptr};
+  const ImageExtents extents = extentsOfHostArray(shape, vdata);
+  requireImportableExtents(extents);
+  CImg<float> image = allocateImportImage(extents);
+  makeImageFromMatlabData(image, classId, source.elements(classId));
+  return image;
+}
+
+// A view in memory as a source: the arrays of the tests and the fuzzer.
+struct HostArrayViewSource {
+  const HostArrayView& view;
+  int numberOfDimensions() const { return view.numberOfDimensions; }
+  int classId() const { return view.classId; }
+  const int* dimensions() const { return view.dimensions; }
+  const void* elements(int) const { return view.elements; }
+};
+
+inline CImg<float> makeImageFromView(const HostArrayView& view, bool vdata) {
+  return importHostArray(HostArrayViewSource{view}, vdata);
+}
 
 // Host blocks run down the columns, images along the rows: each slice is a
 // transpose, copied in square tiles so that neither side strides through

@@ -4,20 +4,24 @@
 
 #include "host_array.h"
 
-CImg<float> importHostArray(const mxArray* array, bool vdata) {
-  const int numberOfDimensions = mxGetNumberOfDimensions_700(array);
-  const int classId = mxGetClassID(array);
-  if (!isImportableHostArray(classId, numberOfDimensions)) return CImg<float>();
-  const HostArrayView shape{classId, numberOfDimensions, mxGetDimensions_700(array), nullptr};
-  const ImageExtents extents = extentsOfHostArray(shape, vdata);
-  requireImportableExtents(extents);
-  CImg<float> image = allocateImportImage(extents);
-  // The element block is asked for only once the image exists.
-  const void* elements = classId == mxLOGICAL_CLASS
-                             ? static_cast<const void*>(mxGetLogicals(array))
-                             : static_cast<const void*>(mxGetPr(array));
-  makeImageFromMatlabData(image, classId, elements);
-  return image;
+namespace {
+
+// One argument as the import asks for it, through the host's 7.0 functions.
+struct MxArraySource {
+  const mxArray* array;
+  int numberOfDimensions() const { return mxGetNumberOfDimensions_700(array); }
+  int classId() const { return mxGetClassID(array); }
+  const int* dimensions() const { return mxGetDimensions_700(array); }
+  const void* elements(int classId) const {
+    return classId == mxLOGICAL_CLASS ? static_cast<const void*>(mxGetLogicals(array))
+                                      : static_cast<const void*>(mxGetPr(array));
+  }
+};
+
+}  // namespace
+
+CImg<float> importMxArray(const mxArray* array, bool vdata) {
+  return importHostArray(MxArraySource{array}, vdata);
 }
 
 mxArray* makeMatlabArrayFromImage(const CImg<float>& image) {

@@ -1,12 +1,12 @@
 #pragma once
 // The mapping bound to the host's array functions.
-#include "../term/cimg_config.h"
+#include "term/cimg_config.h"
 #include "mex_api.h"
 
 // The import of one argument (the empty image if its class or number of
 // dimensions is refused). The host is asked for the dimensions and the
 // element block only once the array is accepted.
-CImg<float> importHostArray(const mxArray* array, bool vdata);
+CImg<float> importMxArray(const mxArray* array, bool vdata);
 
 // A new real double host array [height, width, depth, spectrum] holding the
 // image. std::bad_alloc when the host returns no array.

@@ -3,13 +3,16 @@
 // arguments, take the diameter from the first element of D, run the
 // variant's kernel, export. Import and export belong to the host binding,
 // whose array handle type is a template parameter.
-#include "../term/cimg_config.h"
-#include "../term/footprint.h"
-#include "../term/plane_term.h"
-#include "../term/volume_term.h"
+#include "term/cimg_config.h"
+#include "term/footprint.h"
+#include "term/plane_term.h"
+#include "term/volume_term.h"
 
-enum { IN_IMAGE = 0, IN_DIAMETER, IN_END };
-enum { OUT_TERM = 0 };
+// The gateway's argument and result slots.
+namespace osmeric_slot {
+enum Argument { IN_IMAGE = 0, IN_DIAMETER, IN_END };
+enum Result { OUT_TERM = 0 };
+}  // namespace osmeric_slot
 
 [[noreturn]] inline void refuseOsmericCall() {
   throw CImgArgumentException(
@@ -32,6 +35,7 @@ CImg<float> variantTerm(const CImg<float>& input, int diameter) {
 template <bool kPlanar, typename HostArray, typename Import, typename Export>
 void osmericCall(HostArray* plhs[], int nrhs, const HostArray* prhs[], Import importArray,
                  Export exportImage) {
+  using namespace osmeric_slot;
   if (nrhs < IN_END) refuseOsmericCall();
   const CImg<float> input = importArray(prhs[IN_IMAGE], kPlanar);
   const CImg<float> parameter = importArray(prhs[IN_DIAMETER], true);

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "../host/mex_api.h"
+#include "host/mex_api.h"
 
 class MexPlugin {
  public:

@@ -3,7 +3,7 @@
 // results and provoke host failures. The plug-in never calls these.
 #include <stddef.h>
 
-#include "../host/mex_api.h"
+#include "host/mex_api.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "../term/cimg_config.h"
+#include "term/cimg_config.h"
 #include "host_call.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "../term/footprint.h"
-#include "../term/footprint_members.h"
-#include "../term/footprint_term.h"
-#include "../term/integer_path.h"
-#include "../term/kernel_options.h"
-#include "../term/member_runs.h"
-#include "../term/plane_term.h"
-#include "../term/volume_term.h"
+#include "term/footprint.h"
+#include "term/footprint_members.h"
+#include "term/footprint_term.h"
+#include "term/integer_path.h"
+#include "term/kernel_options.h"
+#include "term/member_runs.h"
+#include "term/plane_term.h"
+#include "term/volume_term.h"
 #include "reference_term.h"
 
 namespace {

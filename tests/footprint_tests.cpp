@@ -5,9 +5,9 @@
 #include <string>
 #include <algorithm>
 
-#include "../term/cimg_config.h"
-#include "../term/footprint.h"
-#include "../term/footprint_members.h"
+#include "term/cimg_config.h"
+#include "term/footprint.h"
+#include "term/footprint_members.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../host/host_array.h"
+#include "host/host_array.h"
 #include "image_testing.h"
 
 namespace {

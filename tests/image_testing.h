@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "../term/cimg_config.h"
+#include "term/cimg_config.h"
 
 inline CImg<float> imageOf(int w, int h, int d, int c, std::initializer_list<float> values) {
   CImg<float> image(w, h, d, c);

@@ -3,8 +3,8 @@
 #include <limits>
 #include <vector>
 
-#include "../term/plane_term.h"
-#include "../term/volume_term.h"
+#include "term/plane_term.h"
+#include "term/volume_term.h"
 #include "image_testing.h"
 #include "reference_term.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "../term/cimg_config.h"
+#include "term/cimg_config.h"
 #include "mex_plugin.h"
 #include "mx_test_host.h"
 

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "../host/host_array.h"
+#include "host/host_array.h"
 #include "host_call.h"
 #include "image_testing.h"
 #include "reference_term.h"

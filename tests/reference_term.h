@@ -3,8 +3,8 @@
 // every read: slow and obviously right, the oracle for the shipped kernels.
 #include <cstddef>
 
-#include "../term/cimg_config.h"
-#include "../term/footprint.h"
+#include "term/cimg_config.h"
+#include "term/footprint.h"
 
 inline CImg<float> referenceVolumeBallTerm(const CImg<float>& I, int g) {
   const int W = I.width(), H = I.height(), D = I.depth(), C = I.spectrum();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../host/host_array.h"
+#include "host/host_array.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <exception>
 #include <new>
 
-#include "../osmeric_call.h"
+#include "host/osmeric_call.h"
 #include "octave_binding.h"
 
 namespace {

@@ -1,12 +1,13 @@
 #include "octave_binding.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
-#include "../host_array.h"
+#include "host/host_array.h"
 
 namespace {
 
@@ -20,6 +21,32 @@ int extentAsInt(mwSize extent, int dimension) {
         dimension + 1, static_cast<long long>(extent));
   return static_cast<int>(extent);
 }
+
+// One argument as the import asks for it, through Octave's mex functions.
+struct OctaveArraySource {
+  const mxArray* array;
+  // More than four dimensions read as five: refused like any of them.
+  int numberOfDimensions() const {
+    return static_cast<int>(std::min<mwSize>(mxGetNumberOfDimensions(array), 5));
+  }
+  // A sparse array's data block holds its nonzeros only, not one element per
+  // position: it cannot be read as a dense block, and is refused like a
+  // class the import does not read.
+  int classId() const { return mxIsSparse(array) ? mxUNKNOWN_CLASS : mxGetClassID(array); }
+  std::array<int, 4> dimensions() const {
+    const int n = numberOfDimensions();  // at least two, at most four once accepted
+    const mwSize* dimensions = mxGetDimensions(array);
+    std::array<int, 4> extents{1, 1, 1, 1};
+    for (int i = 0; i < std::min(n, 4); ++i) extents[i] = extentAsInt(dimensions[i], i);
+    return extents;
+  }
+  // With separate complex storage the data block of a complex array is its
+  // real part; mxGetPr would refuse the classes other than double.
+  const void* elements(int classId) const {
+    return classId == mxLOGICAL_CLASS ? static_cast<const void*>(mxGetLogicals(array))
+                                      : mxGetData(array);
+  }
+};
 
 }  // namespace
 
@@ -35,28 +62,7 @@ OctaveAllocationFailure::OctaveAllocationFailure(const char* hostMessage) {
 }
 
 CImg<float> importOctaveArray(const mxArray* array, bool vdata) {
-  const mwSize numberOfDimensions = mxGetNumberOfDimensions(array);
-  const int classId = mxGetClassID(array);
-  // A sparse array's data block holds its nonzeros only, not one element per
-  // position: it cannot be read as a dense block.
-  if (numberOfDimensions > 4 || !isImportableHostArray(classId, int(numberOfDimensions)) ||
-      mxIsSparse(array))
-    return CImg<float>();
-  const mwSize* dimensions = mxGetDimensions(array);
-  std::array<int, 4> extents{1, 1, 1, 1};  // Octave always gives at least two
-  for (int i = 0; i < int(numberOfDimensions); ++i) extents[i] = extentAsInt(dimensions[i], i);
-  const HostArrayView shape{classId, int(numberOfDimensions), extents.data(), nullptr};
-  const ImageExtents imageExtents = extentsOfHostArray(shape, vdata);
-  requireImportableExtents(imageExtents);
-  CImg<float> image = allocateImportImage(imageExtents);
-  // Asked for only once the image exists, as in the MATLAB binding. With
-  // separate complex storage the data block of a complex array is its real
-  // part; mxGetPr would refuse the classes other than double.
-  const void* elements = classId == mxLOGICAL_CLASS
-                             ? static_cast<const void*>(mxGetLogicals(array))
-                             : static_cast<const void*>(mxGetData(array));
-  makeImageFromMatlabData(image, classId, elements);
-  return image;
+  return importHostArray(OctaveArraySource{array}, vdata);
 }
 
 mxArray* makeOctaveArrayFromImage(const CImg<float>& image) {

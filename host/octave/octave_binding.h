@@ -2,7 +2,7 @@
 // The host array mapping bound to GNU Octave's own mex interface, whose
 // dimensions are 64-bit. Octave's header, not ours: this binding belongs to
 // the Octave plug-in alone.
-#include "../../term/cimg_config.h"
+#include "term/cimg_config.h"
 
 #include <new>
 
