@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "../term/cancellation.h"
-#include "../term/kernel_options.h"
-#include "../term/plane_term.h"
-#include "../term/volume_term.h"
+#include "term/cancellation.h"
+#include "term/kernel_options.h"
+#include "term/plane_term.h"
+#include "term/volume_term.h"
 
 namespace {
 
