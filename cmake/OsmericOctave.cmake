@@ -87,3 +87,13 @@ endfunction()
 
 osmeric_add_oct(osmeric_octave VARIANT volumetric OUTPUT_DIRECTORY ${OSMERIC_OCTAVE_DIR})
 osmeric_add_oct(osmeric_octave_planar VARIANT planar OUTPUT_DIRECTORY ${OSMERIC_OCTAVE_DIR}/planar)
+
+# The benchmark's floor, a trivial native plug-in (not shipped):
+# octave-cli -q -H --norc bench/octave/octave_bench.m build/octave build/octave-bench
+add_library(osmeric_octave_floor MODULE ${PROJECT_SOURCE_DIR}/bench/octave/octave_floor.cpp)
+target_include_directories(osmeric_octave_floor SYSTEM PRIVATE ${OSMERIC_OCTAVE_INCLUDE_DIR})
+target_link_libraries(osmeric_octave_floor PRIVATE ${OSMERIC_OCTINTERP_LIBRARY} ${OSMERIC_LIBOCTAVE_LIBRARY})
+set_target_properties(osmeric_octave_floor PROPERTIES
+  PREFIX "" OUTPUT_NAME octave_floor SUFFIX ${OSMERIC_OCTAVE_SUFFIX}
+  LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/octave-bench
+  SKIP_BUILD_RPATH ON CXX_VISIBILITY_PRESET default)

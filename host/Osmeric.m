@@ -77,10 +77,10 @@ function varargout = Osmeric(varargin)
 %     ball of D points has about 0.52 D^3 points, the disc about 0.79 D^2).
 %     Images whose values are integers (masks, labels, integer classes) take
 %     a faster exact path from D = 8 on, whose cost grows with D^2 instead.
-%     Measured in GNU Octave on one core of an AMD EPYC machine, a 256^3
-%     single volume took 0.18 s at D = 3 and 0.3 s at D = 9; a random
-%     (non-integer) one about 1.9 s at D = 9 and minutes at D = 41.
-%     Diameters of some thousands take hours on any image.
+%     Measured in GNU Octave on one core of a shared AMD EPYC machine, a
+%     256^3 single mask took about 0.12 s at D = 3 and 0.26 s at D = 9; a
+%     random (non-integer) volume of that size about 0.3 s at D = 9 and
+%     10 s at D = 41. Diameters of some thousands take hours on any image.
 %
 %     Memory: besides I and R, a call holds two single-precision images of
 %     the size of I (4 bytes per element each), so it needs about 16 bytes
