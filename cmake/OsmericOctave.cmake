@@ -97,3 +97,58 @@ set_target_properties(osmeric_octave_floor PROPERTIES
   PREFIX "" OUTPUT_NAME octave_floor SUFFIX ${OSMERIC_OCTAVE_SUFFIX}
   LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/octave-bench
   SKIP_BUILD_RPATH ON CXX_VISIBILITY_PRESET default)
+
+# The Octave package, in Octave's own layout, so that
+#   pkg install osmeric-<version>.tar.gz; pkg load osmeric
+# builds and loads the volumetric Osmeric.oct on a machine with Octave, its
+# development files and CImg. Its src/Makefile repeats this build's sources
+# and per-file flags, taken from the targets so that the two cannot drift.
+set(OSMERIC_VERSION 1.0.0)
+string(TIMESTAMP OSMERIC_PACKAGE_DATE "%Y-%m-%d" UTC)
+set(_osmeric_package osmeric-${OSMERIC_VERSION})
+set(_osmeric_package_work ${PROJECT_BINARY_DIR}/octave-package)
+set(OSMERIC_OCTAVE_PACKAGE ${_osmeric_package_work}/${_osmeric_package}.tar.gz)
+
+get_target_property(_osmeric_term_sources osmeric_term SOURCES)
+get_target_property(_osmeric_term_defines osmeric_term COMPILE_DEFINITIONS)
+set(OSMERIC_PACKAGE_DEFINES "")
+if("OSMERIC_X86_KERNELS=1" IN_LIST _osmeric_term_defines)
+  set(OSMERIC_PACKAGE_DEFINES "-DOSMERIC_X86_KERNELS=1")
+endif()
+set(_osmeric_binding_sources host/host_array.cpp host/octave/octave_value_source.cpp
+    host/octave/octave_result.cpp host/octave/octave_interrupt.cpp host/octave/octave_messages.cpp)
+set(OSMERIC_PACKAGE_OBJECTS "")
+set(OSMERIC_PACKAGE_RULES "")
+foreach(source ${_osmeric_term_sources} ${_osmeric_binding_sources} host/octave/Osmeric_octave.cpp)
+  string(REGEX REPLACE "\\.cpp$" ".o" object ${source})
+  if(source STREQUAL "host/octave/Osmeric_octave.cpp")
+    set(flags "-DOSMERIC_PLANAR=0")  # the installer function must be seen
+  else()
+    get_source_file_property(options ${source} COMPILE_OPTIONS)
+    if(NOT options)
+      set(options "")
+    endif()
+    list(JOIN options " " options)
+    set(flags "$(HIDDEN) ${options}")
+  endif()
+  string(APPEND OSMERIC_PACKAGE_OBJECTS " ${object}")
+  string(APPEND OSMERIC_PACKAGE_RULES "${object}: ${source}\n\t$(call compile,$<,${flags})\n\n")
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/host/octave/package/Makefile.in
+  ${_osmeric_package_work}/Makefile @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/host/octave/package/DESCRIPTION.in
+  ${_osmeric_package_work}/DESCRIPTION @ONLY)
+
+add_custom_command(OUTPUT ${OSMERIC_OCTAVE_PACKAGE}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK_DIR=${_osmeric_package_work}
+          -DNAME=${_osmeric_package} -DHELP_HEADER=${_osmeric_octave_help}
+          -P ${PROJECT_SOURCE_DIR}/cmake/octave_package.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/octave_package.cmake ${_osmeric_octave_help}
+          ${_osmeric_package_work}/Makefile ${_osmeric_package_work}/DESCRIPTION
+          ${PROJECT_SOURCE_DIR}/host/octave/package/INDEX
+          ${PROJECT_SOURCE_DIR}/host/octave/package/COPYING
+          ${PROJECT_SOURCE_DIR}/cmake/oct.map
+          osmeric_octave  # rebuilt whenever the plug-in's sources change
+  COMMENT "Octave package ${_osmeric_package}.tar.gz"
+  VERBATIM)
+add_custom_target(osmeric_octave_package ALL DEPENDS ${OSMERIC_OCTAVE_PACKAGE})
