@@ -141,6 +141,9 @@ DEFUN_DLD(Osmeric, args, , kOsmericHelp) {
   } catch (const std::bad_alloc&) {
     identifier = kOutOfMemory;
     std::snprintf(message, sizeof message, "Osmeric: out of memory.");
+  } catch (const CImgException& e) {
+    identifier = "Osmeric:imageLibrary";
+    std::snprintf(message, sizeof message, "Osmeric: %s", withoutOsmericPrefix(e.what()));
   } catch (const std::exception& e) {
     identifier = "Osmeric:internal";
     std::snprintf(message, sizeof message, "Osmeric: %s", withoutOsmericPrefix(e.what()));
