@@ -6,10 +6,16 @@
 #include <atomic>
 #include <exception>
 
+// Work between two polls: about 16 Mi additions or element visits, some
+// milliseconds on the slowest path.
+constexpr long long kTermsPerPoll = 1ll << 24;
+
 struct CancellationCheck {
   // Asked on the calling thread only: a host keeps its interrupt state there.
   bool (*requested)(const void* context) = nullptr;
   const void* context = nullptr;
+  // Tests make it small, so that every way of splitting the work is taken.
+  long long termsPerPoll = kTermsPerPoll;
 };
 
 class KernelCancelled : public std::exception {
@@ -22,6 +28,8 @@ class KernelCancelled : public std::exception {
 class CancellationPoll {
  public:
   explicit CancellationPoll(const CancellationCheck& check) : check_(check) {}
+
+  long long termsPerPoll() const { return check_.termsPerPoll > 0 ? check_.termsPerPoll : 1; }
 
   // Never throws: for a calling thread that waits on the others.
   void askHost() {
@@ -39,7 +47,3 @@ class CancellationPoll {
   CancellationCheck check_;
   std::atomic<bool> stopped_{false};
 };
-
-// Work between two polls: about 16 Mi additions or element visits, some
-// milliseconds on the slowest path.
-constexpr long long kTermsPerPoll = 1ll << 24;

@@ -30,7 +30,7 @@ void directTerm(const float* input, float* output, const LayerGeometry& g, Footp
             const float* layer = input + g.inputChannelStride * c +
                                  g.inputLayerStride * mirrorLayers(o + outer);
             for (int middle = middles.lo; middle < middles.hi; ++middle) {
-              if (++sincePoll >= kTermsPerPoll) {
+              if (++sincePoll >= cancel.termsPerPoll()) {
                 cancel.poll(true);
                 sincePoll = 0;
               }

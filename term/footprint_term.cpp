@@ -53,9 +53,10 @@ void footprintTerm(const float* input, float* output, const LayerGeometry& geome
   if (runs.empty()) {
     // No member: every sum is the empty one.
     const std::size_t count = geometry.outputChannelStride * geometry.channels;
-    for (std::size_t first = 0; first < count; first += kTermsPerPoll) {
+    const std::size_t chunk = static_cast<std::size_t>(cancel.termsPerPoll());
+    for (std::size_t first = 0; first < count; first += chunk) {
       cancel.poll(true);
-      std::fill_n(output + first, std::min<std::size_t>(kTermsPerPoll, count - first), 0.0f);
+      std::fill_n(output + first, std::min(chunk, count - first), 0.0f);
     }
     return;
   }

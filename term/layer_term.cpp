@@ -40,7 +40,8 @@ struct Pass {
   MirrorTable mirrorX, mirrorRows;
   int groupsPerChannel;
   CancellationPoll* cancel;
-  std::size_t piecePixels;  // pixels of one row call between two polls
+  std::size_t piecePixels;      // pixels of one row call between two polls
+  std::size_t segmentsPerPoll;  // of the schedule, for one piece between two polls
 };
 
 // Layers one group reads: reach on either side of its rows in flight.
@@ -81,11 +82,19 @@ void middleOffsets(const Pass& pass, int m, std::size_t rowLength,
     offsets[dm + pass.reach] = rowLength * pass.mirrorRows(m + dm);
 }
 
-// Pixels whose sums over the rows in flight take about kTermsPerPoll terms:
-// whole quanta, at least one. A quantum of a very large ball takes longer.
-std::size_t pixelsPerPoll(double termsPerPixel) {
-  const double quanta = kTermsPerPoll / std::max(1.0, termsPerPixel) / kPixelQuantum;
+// Pixels whose sums over the rows in flight take about `budget` terms:
+// whole quanta, at least one.
+std::size_t pixelsPerPoll(double termsPerPixel, double budget) {
+  const double quanta = budget / std::max(1.0, termsPerPixel) / kPixelQuantum;
   return static_cast<std::size_t>(std::max(1.0, std::min(quanta, 1e12))) * kPixelQuantum;
+}
+
+// Where even one quantum of a large ball runs past a poll, the ordered sum
+// takes the schedule in chunks of this many segments.
+std::size_t segmentsPerPoll(std::size_t segments, double termsPerPiece, double budget) {
+  if (segments == 0 || termsPerPiece <= budget) return std::max<std::size_t>(segments, 1);
+  const double chunk = segments * budget / termsPerPiece;
+  return static_cast<std::size_t>(std::max(1.0, chunk));
 }
 
 // kernel(x, n) over pixels x0 .. x0 + pixels - 1 in pieces, polling before each.
@@ -131,6 +140,7 @@ struct OrderedWorkspace {
         offsets(2 * pass.reach + 1) {}
   LayerRing<float> ring;
   std::vector<RowSegment> segments;
+  std::vector<RowSegment> chunk;  // the sums so far and one chunk of segments
   std::vector<float> rows;
   std::vector<const float*> layers;
   std::vector<std::size_t> offsets;
@@ -149,6 +159,28 @@ struct IntegerWorkspace {
   std::vector<const std::uint32_t*> layers;
   std::vector<std::size_t> offsets;
 };
+
+// The ordered sums of pixels x .. x + n - 1 of the rows in flight into
+// `target`. Taken in chunks, each chunk after the first starts from the sums
+// so far, read back as a first segment of one term per row: every pixel
+// still adds its terms in order from zero (0 + s is s, never -0), so the
+// bits are those of one pass.
+void addSegmentsPolled(const Pass& pass, OrderedWorkspace& w, bool callingThread,
+                       std::size_t x, std::size_t n, float* target, std::size_t rowStride) {
+  const std::vector<RowSegment>& all = w.segments;
+  const std::size_t step = pass.segmentsPerPoll;
+  addSegments(pass.instructionSet, all.data(), std::min(step, all.size()), x, n, target,
+              rowStride);
+  for (std::size_t first = step; first < all.size(); first += step) {
+    pass.cancel->poll(callingThread);
+    w.chunk.clear();
+    for (int k = 0; k < pass.rowsInFlight; ++k)
+      w.chunk.push_back({target + rowStride * k - x, 1, 1u << k});
+    w.chunk.insert(w.chunk.end(), all.begin() + first,
+                   all.begin() + std::min(first + step, all.size()));
+    addSegments(pass.instructionSet, w.chunk.data(), w.chunk.size(), x, n, target, rowStride);
+  }
+}
 
 void orderedUnits(const Pass& pass, OrderedWorkspace& w, bool callingThread, std::size_t first,
                   std::size_t end) {
@@ -180,14 +212,12 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, bool callingThread, std
       const std::size_t x0 = everyRow ? pass.direct : 0;
       float* const out = outputRow(pass, c, o0, m);
       inPolledPieces(pass, callingThread, 0, x0, [&](std::size_t x, std::size_t n) {
-        addSegments(pass.instructionSet, segments.data(), segments.size(), x, n, out + x,
-                    g.outputLayerStride);
+        addSegmentsPolled(pass, w, callingThread, x, n, out + x, g.outputLayerStride);
       });
       if (x0 == pass.pixels) continue;
       const std::size_t rest = pass.pixels - x0;
       inPolledPieces(pass, callingThread, x0, rest, [&](std::size_t x, std::size_t n) {
-        addSegments(pass.instructionSet, segments.data(), segments.size(), x, n,
-                    rows.data() + (x - x0), rest);
+        addSegmentsPolled(pass, w, callingThread, x, n, rows.data() + (x - x0), rest);
       });
       for (int k = 0; k < pass.rowsInFlight && o0 + k < g.layers; ++k)
         std::memcpy(outputRow(pass, c, o0 + k, m) + x0, rows.data() + rest * k,
@@ -256,10 +286,10 @@ bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, in
   // The layers of a channel that the kernel reads lie in one stretch.
   const std::size_t read = g.inputLayerStride * g.layers;
   for (int c = 0; c < g.channels; ++c)
-    for (std::size_t first = 0; first < read; first += kTermsPerPoll) {
+    for (std::size_t first = 0, chunk = cancel.termsPerPoll(); first < read; first += chunk) {
       cancel.poll(true);
       if (!integerPathApplies(options.instructionSet, input + g.inputChannelStride * c + first,
-                              std::min<std::size_t>(kTermsPerPoll, read - first), members))
+                              std::min(chunk, read - first), members))
         return false;
     }
   return true;
@@ -293,7 +323,14 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
             MirrorTable(geometry.rowsPerLayer, reach),
             (geometry.layers + rows - 1) / rows,
             &cancel,
-            pixelsPerPoll((integer ? 2.0 * runs.size() : members) * rows)};
+            0,
+            0};
+  // Terms of one pixel of all rows in flight, and the work between two polls.
+  const double rowsTermsPerPixel = (integer ? 2.0 * runs.size() : members) * rows;
+  const double pollBudget = static_cast<double>(cancel.termsPerPoll());
+  pass.piecePixels = pixelsPerPoll(rowsTermsPerPixel, pollBudget);
+  pass.segmentsPerPoll =
+      segmentsPerPoll(pass.schedule.size(), rowsTermsPerPixel * pass.piecePixels, pollBudget);
 
   const std::size_t units = static_cast<std::size_t>(pass.groupsPerChannel) * geometry.channels *
                             geometry.rowsPerLayer;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "term/cancellation.h"
@@ -64,6 +65,20 @@ CImg<float> ones(int w, int h, int d) {
   return image;
 }
 
+// Values whose sums round, so that any change in the order of the additions
+// shows in the bits.
+CImg<float> roundingValues(int w, int h, int d) {
+  CImg<float> image(w, h, d, 1);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+  for (float& v : image) v = value(random) * 1e-3f + (value(random) > 2.5f ? 1e4f : 0.0f);
+  return image;
+}
+
+bool sameBits(const CImg<float>& a, const CImg<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+}
+
 class EveryPath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(EveryPath, AsksAndKeepsTheBitsWhenNeverStopped) {
@@ -77,6 +92,23 @@ TEST_P(EveryPath, AsksAndKeepsTheBitsWhenNeverStopped) {
   EXPECT_GT(never.asked, 0);
   ASSERT_EQ(polled.size(), unpolled.size());
   EXPECT_EQ(0, std::memcmp(polled.data(), unpolled.data(), sizeof(float) * polled.size()));
+}
+
+// With a poll after every few terms, rows are cut into pieces and the ordered
+// sum's schedule into chunks; the bits stay those of one pass.
+TEST_P(EveryPath, PollingOftenKeepsTheBits) {
+  const PathCase& c = GetParam();
+  const CImg<float> input = c.integerPath == IntegerPath::Always ? ones(53, 11, 7)
+                                                                  : roundingValues(53, 11, 7);
+  KernelOptions plain = optionsOf(c, CountingCheck());
+  plain.cancellation = CancellationCheck();
+  const CImg<float> expected = termOf(c, input, plain);
+  for (long long termsPerPoll : {1ll, 7ll, 1000ll}) {
+    CountingCheck never;
+    KernelOptions often = optionsOf(c, never);
+    often.cancellation.termsPerPoll = termsPerPoll;
+    EXPECT_TRUE(sameBits(termOf(c, input, often), expected)) << "every " << termsPerPoll;
+  }
 }
 
 TEST_P(EveryPath, StopsWithKernelCancelled) {

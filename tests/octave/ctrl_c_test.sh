@@ -48,6 +48,9 @@ interrupt_case() {  # name, the long call
 interrupt_case direct "Osmeric (zeros (6, 5, 4, 'single'), 46340)"
 # The layered kernel's ordered sum on a volume, for minutes.
 interrupt_case layered "Osmeric (rand (160, 160, 160, 'single'), 61)"
+# A ball so large that a single 16-pixel block of it takes longer than a
+# poll's stretch: its schedule is taken in chunks.
+interrupt_case large_ball "Osmeric (rand (64, 64, 64, 'single'), 601)"
 
 echo "exit" >&3
 wait "$pid"
