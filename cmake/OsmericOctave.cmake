@@ -137,6 +137,16 @@ foreach(source ${_osmeric_term_sources} ${_osmeric_binding_sources} host/octave/
   string(APPEND OSMERIC_PACKAGE_OBJECTS " ${object}")
   string(APPEND OSMERIC_PACKAGE_RULES "${object}: ${source}\n\t$(call compile,$<,${flags})\n\n")
 endforeach()
+# The plug-in's link options of the deliverable table, with the export list
+# beside the Makefile.
+get_filename_component(_osmeric_export_name ${OSMERIC_OCTAVE_EXPORT_FILE} NAME)
+set(OSMERIC_PACKAGE_LINK_OPTIONS "")
+foreach(option ${OSMERIC_OCTAVE_PLUGIN_LINK_OPTIONS})
+  string(REPLACE "LINKER:" "-Wl," option "${option}")
+  string(REPLACE "${OSMERIC_OCTAVE_EXPORT_FILE}" "${_osmeric_export_name}" option "${option}")
+  string(APPEND OSMERIC_PACKAGE_LINK_OPTIONS " ${option}")
+endforeach()
+set(OSMERIC_PACKAGE_EXPORT_FILE ${_osmeric_export_name})
 configure_file(${PROJECT_SOURCE_DIR}/host/octave/package/Makefile.in
   ${_osmeric_package_work}/Makefile @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/host/octave/package/DESCRIPTION.in
@@ -145,12 +155,13 @@ configure_file(${PROJECT_SOURCE_DIR}/host/octave/package/DESCRIPTION.in
 add_custom_command(OUTPUT ${OSMERIC_OCTAVE_PACKAGE}
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK_DIR=${_osmeric_package_work}
           -DNAME=${_osmeric_package} -DHELP_HEADER=${_osmeric_octave_help}
+          -DEXPORT_FILE=${OSMERIC_OCTAVE_EXPORT_FILE}
           -P ${PROJECT_SOURCE_DIR}/cmake/octave_package.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/cmake/octave_package.cmake ${_osmeric_octave_help}
           ${_osmeric_package_work}/Makefile ${_osmeric_package_work}/DESCRIPTION
           ${PROJECT_SOURCE_DIR}/host/octave/package/INDEX
           ${PROJECT_SOURCE_DIR}/host/octave/package/COPYING
-          ${PROJECT_SOURCE_DIR}/cmake/oct.map
+          ${OSMERIC_OCTAVE_EXPORT_FILE}
           osmeric_octave  # rebuilt whenever the plug-in's sources change
   COMMENT "Octave package ${_osmeric_package}.tar.gz"
   VERBATIM)

@@ -356,3 +356,20 @@
 %!   rmdir (alone, "s");
 %! end_unwind_protect
 %! assert (Osmeric (0, 1), 1);
+
+## Values Octave holds in other forms than a full array (ranges, diagonal
+## and permutation matrices, scalars) are read as the full array they show.
+%!test
+%! [~, ~, P] = lu (magic (4));
+%! cases = {1:5, [1 2 3 4 5];
+%!          (0:0.5:3)', [0; 0.5; 1; 1.5; 2; 2.5; 3];
+%!          eye(4), full(eye(4));
+%!          single(eye(3)), full(single(eye(3)));
+%!          2 * eye(3, 5), full(2 * eye(3, 5));
+%!          P, full(P);
+%!          true, 1;
+%!          int16(-4), -4;
+%!          complex(eye(2), eye(2)), eye(2) + 0};
+%! for k = 1:rows (cases)
+%!   assert_same (Osmeric (cases{k,1}, 3), Osmeric (double (cases{k,2}), 3), "case %d", k);
+%! endfor
