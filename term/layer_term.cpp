@@ -196,6 +196,7 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, bool callingThread, std
     holdLayers(
         pass, ring, c, o0, unit.mFirst, unit.mEnd,
         [&](const float* source, float* row) {
+          pass.cancel->poll(callingThread);  // a group's first load may be many layers
           padTermRow(source, g.width, pass.reach, pass.mirrorX, row, pass.rowLength);
         },
         layers);
@@ -237,6 +238,7 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, bool callingThread, std
     holdLayers(
         pass, w.ring, c, o0, unit.mFirst, unit.mEnd,
         [&](const float* source, std::uint32_t* sums) {
+          pass.cancel->poll(callingThread);
           prefixTermRow(source, g.width, pass.reach, pass.mirrorX, sums, pass.rowLength);
         },
         w.layers);
