@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cancellation.h"
+#include "cpu_dispatch.h"
 #include "footprint.h"
 #include "integer_path.h"
 #include "layer_ring.h"
@@ -29,12 +30,12 @@ struct Pass {
   float* output;
   int rowsInFlight;  // output layers per group
   LayerGeometry geometry;
-  InstructionSet instructionSet;
+  RowKernels kernels;  // of the instruction set chosen for the call
   bool integer;
   int reach;
-  std::size_t pixels;     // an output row as the kernels see it: whole quanta
-  std::size_t direct;     // pixels the kernels write straight into the result
-  std::size_t rowLength;  // padded row: pixels + 2 * reach
+  std::size_t pixels;         // an output row as the kernels see it: whole quanta
+  std::size_t pixelsInPlace;  // pixels the kernels write straight into the result
+  std::size_t rowLength;      // padded row: pixels + 2 * reach
   const std::vector<MemberRun>* runs;
   std::vector<ScheduledSegment> schedule;
   MirrorTable mirrorX, mirrorRows;
@@ -76,7 +77,7 @@ void holdLayers(const Pass& pass, LayerRing<T>& ring, int c, int o0, int mFirst,
 }
 
 // Where row m + dm of a layer starts, for dm = -reach .. reach.
-void middleOffsets(const Pass& pass, int m, std::size_t rowLength,
+void middleRowStarts(const Pass& pass, int m, std::size_t rowLength,
                    std::vector<std::size_t>& offsets) {
   for (int dm = -pass.reach; dm <= pass.reach; ++dm)
     offsets[dm + pass.reach] = rowLength * pass.mirrorRows(m + dm);
@@ -169,8 +170,7 @@ void addSegmentsPolled(const Pass& pass, OrderedWorkspace& w, bool callingThread
                        std::size_t x, std::size_t n, float* target, std::size_t rowStride) {
   const std::vector<RowSegment>& all = w.segments;
   const std::size_t step = pass.segmentsPerPoll;
-  addSegments(pass.instructionSet, all.data(), std::min(step, all.size()), x, n, target,
-              rowStride);
+  pass.kernels.addSegments(all.data(), std::min(step, all.size()), x, n, target, rowStride);
   for (std::size_t first = step; first < all.size(); first += step) {
     pass.cancel->poll(callingThread);
     w.chunk.clear();
@@ -178,7 +178,7 @@ void addSegmentsPolled(const Pass& pass, OrderedWorkspace& w, bool callingThread
       w.chunk.push_back({target + rowStride * k - x, 1, 1u << k});
     w.chunk.insert(w.chunk.end(), all.begin() + first,
                    all.begin() + std::min(first + step, all.size()));
-    addSegments(pass.instructionSet, w.chunk.data(), w.chunk.size(), x, n, target, rowStride);
+    pass.kernels.addSegments(w.chunk.data(), w.chunk.size(), x, n, target, rowStride);
   }
 }
 
@@ -202,7 +202,7 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, bool callingThread, std
         layers);
     const bool everyRow = o0 + pass.rowsInFlight <= g.layers;
     for (int m = unit.mFirst; m < unit.mEnd; ++m) {
-      middleOffsets(pass, m, ring.rowLength(), offsets);
+      middleRowStarts(pass, m, ring.rowLength(), offsets);
       for (std::size_t i = 0; i < segments.size(); ++i) {
         const ScheduledSegment& s = pass.schedule[i];
         segments[i] = {layers[s.step + pass.reach] + offsets[s.middle + pass.reach] +
@@ -210,7 +210,7 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, bool callingThread, std
                        s.length, s.rows};
       }
       // Whole quanta go straight into the result; the rest through `rows`.
-      const std::size_t x0 = everyRow ? pass.direct : 0;
+      const std::size_t x0 = everyRow ? pass.pixelsInPlace : 0;
       float* const out = outputRow(pass, c, o0, m);
       inPolledPieces(pass, callingThread, 0, x0, [&](std::size_t x, std::size_t n) {
         addSegmentsPolled(pass, w, callingThread, x, n, out + x, g.outputLayerStride);
@@ -244,7 +244,7 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, bool callingThread, std
         w.layers);
     const bool everyRow = o0 + pass.rowsInFlight <= g.layers;
     for (int m = unit.mFirst; m < unit.mEnd; ++m) {
-      middleOffsets(pass, m, w.ring.rowLength(), w.offsets);
+      middleRowStarts(pass, m, w.ring.rowLength(), w.offsets);
       // Rows past the last layer read mirrored layers of the ring and are dropped.
       for (int k = 0; k < pass.rowsInFlight; ++k)
         for (std::size_t i = 0; i < count; ++i) {
@@ -253,17 +253,17 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, bool callingThread, std
                                       w.offsets[r.middle + pass.reach] + pass.reach + r.dxFirst;
           w.prefixRuns[k * count + i] = {sums + r.length, sums};
         }
-      const std::size_t x0 = everyRow ? pass.direct : 0;
+      const std::size_t x0 = everyRow ? pass.pixelsInPlace : 0;
       float* const out = outputRow(pass, c, o0, m);
       inPolledPieces(pass, callingThread, 0, x0, [&](std::size_t x, std::size_t n) {
-        addPrefixRuns(pass.instructionSet, w.prefixRuns.data(), count, x, n, out + x,
-                      g.outputLayerStride);
+        pass.kernels.addPrefixRuns(w.prefixRuns.data(), count, x, n, out + x,
+                                   g.outputLayerStride);
       });
       if (x0 == pass.pixels) continue;
       const std::size_t rest = pass.pixels - x0;
       inPolledPieces(pass, callingThread, x0, rest, [&](std::size_t x, std::size_t n) {
-        addPrefixRuns(pass.instructionSet, w.prefixRuns.data(), count, x, n,
-                      w.rows.data() + (x - x0), rest);
+        pass.kernels.addPrefixRuns(w.prefixRuns.data(), count, x, n, w.rows.data() + (x - x0),
+                                   rest);
       });
       for (int k = 0; k < pass.rowsInFlight && o0 + k < g.layers; ++k)
         std::memcpy(outputRow(pass, c, o0 + k, m) + x0, w.rows.data() + rest * k,
@@ -273,7 +273,8 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, bool callingThread, std
 }
 
 bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, int runs,
-                     const KernelOptions& options, CancellationPoll& cancel) {
+                     const KernelOptions& options, const RowKernels& kernels,
+                     CancellationPoll& cancel) {
   switch (options.integerPath) {
     case IntegerPath::Never:
       return false;
@@ -290,7 +291,7 @@ bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, in
   for (int c = 0; c < g.channels; ++c)
     for (std::size_t first = 0, chunk = cancel.termsPerPoll(); first < read; first += chunk) {
       cancel.poll(true);
-      if (!integerPathApplies(options.instructionSet, input + g.inputChannelStride * c + first,
+      if (!integerPathApplies(kernels, input + g.inputChannelStride * c + first,
                               std::min(chunk, read - first), members))
         return false;
     }
@@ -303,17 +304,19 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
                const std::vector<MemberRun>& runs, const KernelOptions& options) {
   const int members = memberCount(runs);
   const int reach = reachOf(runs);
+  const RowKernels& kernels = options.instructionSet ? *options.instructionSet->kernels
+                                                     : *detectedInstructionSet().kernels;
   CancellationPoll cancel(options.cancellation);
-  const bool integer =
-      takeIntegerPath(input, geometry, members, static_cast<int>(runs.size()), options, cancel);
+  const bool integer = takeIntegerPath(input, geometry, members, static_cast<int>(runs.size()),
+                                       options, kernels, cancel);
   const std::size_t width = static_cast<std::size_t>(geometry.width);
   const std::size_t pixels = (width + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum;
-  const int rows = rowsInFlight(options.instructionSet);
+  const int rows = kernels.rowsInFlight;
   Pass pass{input,
             output,
             rows,
             geometry,
-            options.instructionSet,
+            kernels,
             integer,
             reach,
             pixels,

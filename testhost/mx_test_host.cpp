@@ -40,7 +40,7 @@ size_t elementSize(int classId) {
 
 extern "C" {
 
-mxArray* mxTestCreateUnbackedArray(int classId, int numberOfDimensions, const int* dimensions) {
+mxArray* mxTestCreateShapeOnly(int classId, int numberOfDimensions, const int* dimensions) {
   mxArray* array = new (std::nothrow) mxArray_tag;
   if (!array) return nullptr;
   array->classId = classId;
@@ -54,7 +54,7 @@ mxArray* mxTestCreateUnbackedArray(int classId, int numberOfDimensions, const in
 
 mxArray* mxTestCreateArray(int classId, int numberOfDimensions, const int* dimensions,
                            int isComplex) {
-  mxArray* array = mxTestCreateUnbackedArray(classId, numberOfDimensions, dimensions);
+  mxArray* array = mxTestCreateShapeOnly(classId, numberOfDimensions, dimensions);
   if (!array) return nullptr;
   const size_t bytes = array->count * elementSize(classId);
   if (bytes) {
@@ -65,16 +65,6 @@ mxArray* mxTestCreateArray(int classId, int numberOfDimensions, const int* dimen
       return nullptr;
     }
   }
-  return array;
-}
-
-mxArray* mxTestCreateShapeOnly(int classId, int numberOfDimensions, const int* dimensions) {
-  mxArray* array = new (std::nothrow) mxArray_tag;
-  if (!array) return nullptr;
-  array->classId = classId;
-  array->dimensions.assign(dimensions, dimensions + numberOfDimensions);
-  while (array->dimensions.size() < 2) array->dimensions.push_back(1);
-  ++liveArrays;
   return array;
 }
 

@@ -13,16 +13,14 @@ extern "C" {
 // with an imaginary block when isComplex. NULL when it cannot be allocated.
 OSMERIC_HOST_API mxArray* mxTestCreateArray(int classId, int numberOfDimensions,
                                             const int* dimensions, int isComplex);
-// An array with dimensions but no element block: any read of it faults.
-OSMERIC_HOST_API mxArray* mxTestCreateUnbackedArray(int classId, int numberOfDimensions,
-                                                    const int* dimensions);
 OSMERIC_HOST_API void mxTestDestroyArray(mxArray* array);
 OSMERIC_HOST_API void* mxTestRealData(const mxArray* array);
 OSMERIC_HOST_API void* mxTestImagData(const mxArray* array);
 OSMERIC_HOST_API size_t mxTestElementCount(const mxArray* array);
-// An array of the given class and dimensions with no element block: for
-// shapes past the plug-in's limits, which it must refuse before reading any
-// element. Destroyed with mxTestDestroyArray.
+// An array of the given class and dimensions with no element block, so that
+// any read of its elements faults: for shapes past the plug-in's limits,
+// which it must refuse before reading any element. Destroyed with
+// mxTestDestroyArray.
 OSMERIC_HOST_API mxArray* mxTestCreateShapeOnly(int classId, int numberOfDimensions,
                                                 const int* dimensions);
 // Runs `action` once, when a plug-in first asks `array` for its number of

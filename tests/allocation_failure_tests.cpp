@@ -1,101 +1,130 @@
-// A legal call whose result image cannot be allocated, made for real in a
-// child process whose address space is limited.
+// The result image that cannot be allocated, made for real. A child process
+// caps its address space once the input image exists (when the plug-in
+// first looks at the diameter argument), so the import succeeds and the
+// kernel's result buffer cannot be had. The child sends the outcome back
+// through a pipe. POSIX processes: Linux only (the Windows plug-in's case is
+// in caught_failure_tests). Memcheck runs it too.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <ostream>
 #include <string>
+#include <vector>
 
-#include "term/cimg_config.h"
 #include "host_call.h"
+#include "term/cimg_config.h"
 
 namespace {
 
-struct ChildReport {
-  int exitCode = -1;
-  std::string message;  // what() of the exception the child caught
-  std::string standardError;
+// Room for 32 MiB more than the process holds once the input image exists:
+// less than any result image below.
+constexpr unsigned long long kHeadroom = 32ull << 20;
+
+void capAddressSpace() {
+  std::ifstream status("/proc/self/status");
+  unsigned long long kib = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) kib = std::strtoull(line.c_str() + 7, nullptr, 10);
+  const rlimit cap{kib * 1024 + kHeadroom, kib * 1024 + kHeadroom};
+  if (kib == 0 || setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(3);
+}
+
+struct TooLarge {
+  const char* name;
+  bool planar;
+  std::vector<int> imageDims;  // uint8
+  const char* extents;         // that the message names, width first
 };
 
-std::string readAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  return text;
+void PrintTo(const TooLarge& c, std::ostream* os) { *os << c.name; }
+
+// 2^25 elements (128 MiB as floats) in four channels, so that the variants'
+// result extents differ; and 512 rows, 400 columns, 300 pages, whose pages
+// the planar variant reads as channels.
+const TooLarge kTooLarge[] = {
+    {"volumetric_FourChannels", false, {4096, 2048, 1, 4}, "2048,4096,1,4"},
+    {"planar_FourChannels", true, {4096, 2048, 1, 4}, "2048,4096,4,1"},
+    {"volumetric_300Pages", false, {512, 400, 300}, "400,512,300,1"},
+    {"planar_300Pages", true, {512, 400, 300}, "400,512,300,1"},
+};
+
+std::string libraryLine(const std::string& className, const std::string& message) {
+  return "\n[CImg] *** " + className + " *** " + message + "\n";
 }
 
-std::size_t addressSpaceInUse() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
-// Child: room for the input image, not for the result image as well.
-[[noreturn]] void callWithLimitedMemory(const char* pluginPath, int reportFd, int errorFd) {
-  const MexPlugin plugin(pluginPath);
-  const HostArray image = makeArray(mxUINT8_CLASS, {512, 400, 300});
+// In the child: the call, and what it showed, as one text.
+std::string reportOfCall(const TooLarge& c) {
+  const HostArray image = makeArray(mxUINT8_CLASS, c.imageDims);
   const HostArray diameter = makeScalar(3);
-  const std::size_t imageBytes = 512ull * 400 * 300 * sizeof(float);
-  const rlimit limit{addressSpaceInUse() + imageBytes + (64u << 20),
-                     addressSpaceInUse() + imageBytes + (64u << 20)};
-  if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
-  dup2(errorFd, STDERR_FILENO);
-
-  mxArray* plhs[1] = {kUnwritten};
-  const mxArray* prhs[2] = {image.get(), diameter.get()};
-  int code = 11;
+  const MexPlugin& plugin = c.planar ? planar() : volumetric();
+  const int liveBefore = mxTestLiveArrays();
+  mxTestOnFirstQuery(diameter.get(), capAddressSpace);
+  std::string report = "no exception\n";
+  mxArray* result = kUnwritten;
+  ::testing::internal::CaptureStderr();
   try {
-    plugin.call(1, plhs, 2, prhs);
+    result = callMexFunction(plugin, {image.get(), diameter.get()});
   } catch (const CImgInstanceException& e) {
-    const std::string message = e.what();
-    if (write(reportFd, message.data(), message.size()) < 0) _exit(12);
-    code = plhs[0] == kUnwritten ? 0 : 13;
-  } catch (...) {
-    code = 14;
+    report = std::string("CImgInstanceException\n") + e.what() + "\n";
+  } catch (const std::exception& e) {
+    report = std::string("another exception\n") + e.what() + "\n";
   }
-  _exit(code);
+  report += ::testing::internal::GetCapturedStderr();
+  report += result == kUnwritten ? "untouched" : "written";
+  if (mxTestLiveArrays() != liveBefore) report += ", a host array left behind";
+  return report;
 }
 
-ChildReport runChild(const char* pluginPath) {
-  int report[2], error[2];
-  if (pipe(report) != 0 || pipe(error) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(report[0]);
-    close(error[0]);
-    callWithLimitedMemory(pluginPath, report[1], error[1]);
+class ResultAllocationFailure : public ::testing::TestWithParam<TooLarge> {};
+
+TEST_P(ResultAllocationFailure, IsInstanceExceptionNamingTheExtents) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    int status = 0;
+    {
+      const std::string report = reportOfCall(GetParam());
+      if (write(pipeEnds[1], report.data(), report.size()) != static_cast<ssize_t>(report.size()))
+        status = 4;
+      if (::testing::Test::HasFailure()) status = 5;
+    }
+    close(pipeEnds[1]);
+    std::exit(status);  // destructors of statics run, so memcheck sees a clean exit
   }
-  close(report[1]);
-  close(error[1]);
-  ChildReport r;
-  r.message = readAll(report[0]);
-  r.standardError = readAll(error[0]);
-  close(report[0]);
-  close(error[0]);
+  close(pipeEnds[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  close(pipeEnds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-  return r;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << report;
+
+  // The image library's own wording for a failed image allocation; the null
+  // buffer as this C library prints a null %p.
+  char nullText[32];
+  std::snprintf(nullText, sizeof nullText, "%p", static_cast<void*>(nullptr));
+  const std::string message = std::string("[instance(0,0,0,0,") + nullText +
+                              ",non-shared)] CImg<float>::CImg() : Failed to allocate memory "
+                              "for image (" +
+                              GetParam().extents + ").";
+  EXPECT_EQ(report, "CImgInstanceException\n" + message + "\n" +
+                        libraryLine("CImgInstanceException", message) + "untouched");
 }
 
-TEST(AllocationFailure, RaisesTheInstanceExceptionWithOneLineOnStandardError) {
-  // 512 rows, 400 columns, 300 pages: width first in the message, in both
-  // variants (the planar one reads the pages as channels).
-  const std::string message =
-      "[instance(0,0,0,0,(nil),non-shared)] CImg<float>::CImg() : Failed to allocate memory for "
-      "image (400,512,300,1).";
-  for (const char* plugin : {OSMERIC_VOLUMETRIC_PLUGIN, OSMERIC_PLANAR_PLUGIN}) {
-    const ChildReport r = runChild(plugin);
-    EXPECT_EQ(r.exitCode, 0) << plugin;
-    EXPECT_EQ(r.message, message) << plugin;
-    EXPECT_EQ(r.standardError, "\n[CImg] *** CImgInstanceException *** " + message + "\n")
-        << plugin;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(BothVariants, ResultAllocationFailure, ::testing::ValuesIn(kTooLarge),
+                         [](const ::testing::TestParamInfo<TooLarge>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

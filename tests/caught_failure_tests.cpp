@@ -19,10 +19,9 @@ struct Outcome {
 };
 
 Outcome callCapturingStandardError(const MexPlugin& plugin, std::vector<const mxArray*> args) {
-  mxArray* plhs[1] = {kUnwritten};
   testing::internal::CaptureStderr();
-  plugin.call(1, plhs, static_cast<int>(args.size()), args.data());
-  return {plhs[0], testing::internal::GetCapturedStderr()};
+  mxArray* const result = callMexFunction(plugin, std::move(args));
+  return {result, testing::internal::GetCapturedStderr()};
 }
 
 // A call that must still work after a failure: 1 - I over a 2 x 2 image.
@@ -30,7 +29,7 @@ void expectTheHostCarriesOn(const MexPlugin& plugin) {
   const HostArray image = makeArrayOf<double>(mxDOUBLE_CLASS, {2, 2}, {0, 0.25, 0.5, 1});
   const HostArray diameter = makeScalar(1);
   const HostArray result = callPlugin(plugin, {image.get(), diameter.get()});
-  ASSERT_NE(result.get(), kUnwritten);
+  ASSERT_TRUE(result);
   EXPECT_EQ(valuesOf(result.get()), (std::vector<double>{1, 0.75, 0.5, 0}));
 }
 
@@ -97,7 +96,7 @@ TEST(CaughtFailure, TheHostProcessSurvivesEveryFailure) {
   const HostArray image = makeArray(mxDOUBLE_CLASS, {3, 3});
   const HostArray diameter = makeScalar(3), tooWide = makeScalar(46341);
   const std::vector<int> atLimit{32768, 32768};  // 2^30 elements, no block behind them
-  const HostArray huge(mxTestCreateUnbackedArray(mxUINT8_CLASS, 2, atLimit.data()));
+  const HostArray huge(mxTestCreateShapeOnly(mxUINT8_CLASS, 2, atLimit.data()));
   const HostArray tooLarge = makeArray(mxUINT8_CLASS, kTooLargeForTwoImages);
   ASSERT_TRUE(tooLarge);
   const struct {

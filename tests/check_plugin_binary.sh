@@ -5,6 +5,7 @@
 set -euo pipefail
 plugin=$1
 fail() { echo "FAIL: $plugin: $*"; exit 1; }
+[ "$(basename "$plugin")" = Osmeric.mexa64 ] || fail "not named Osmeric.mexa64"
 
 exports=$(readelf --dyn-syms -W "$plugin" |
   awk '$1 ~ /^[0-9]+:$/ && $5 != "LOCAL" && $7 != "UND" && $7 != "ABS" {print $8}' | sort)

@@ -8,6 +8,7 @@ set -euo pipefail
 objdump=$1
 plugin=$2
 fail() { echo "FAIL: $plugin: $*"; exit 1; }
+[ "$(basename "$plugin")" = Osmeric.mexw32 ] || fail "not named Osmeric.mexw32"
 headers=$("$objdump" -p "$plugin")
 
 grep -q "file format pei-i386" <<<"$headers" || fail "not a 32-bit x86 PE file"

@@ -1,6 +1,8 @@
 #pragma once
 // Host-side helpers for end-to-end tests: owned argument arrays and one call
 // of a loaded plug-in, as the host makes it.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -53,15 +55,30 @@ inline std::vector<double> valuesOf(const mxArray* array) {
   return p ? std::vector<double>(p, p + mxTestElementCount(array)) : std::vector<double>();
 }
 
-// Calls the plug-in with the given arguments; the result slot starts at a
-// sentinel so that tests can tell whether it was written.
+// The result slots start at a sentinel so that tests can tell whether they
+// were written.
 inline mxArray* const kUnwritten = reinterpret_cast<mxArray*>(0x1);
 
+// Calls the plug-in as the host does and returns what stands in result slot
+// 0 afterwards: kUnwritten when the call stored nothing. A second slot must
+// stay unwritten, also when an exception passes.
+inline mxArray* callMexFunction(const MexPlugin& plugin, std::vector<const mxArray*> args,
+                                int nlhs = 1) {
+  mxArray* plhs[2] = {kUnwritten, kUnwritten};
+  struct SecondSlotUnwritten {
+    mxArray* const& slot;
+    ~SecondSlotUnwritten() { EXPECT_EQ(slot, kUnwritten) << "a second result slot was written"; }
+  } check{plhs[1]};
+  plugin.call(nlhs, plhs, static_cast<int>(args.size()), args.data());
+  return plhs[0];
+}
+
+// A call that must succeed: its result, owned.
 inline HostArray callPlugin(const MexPlugin& plugin, std::vector<const mxArray*> args,
                             int nlhs = 1) {
-  mxArray* plhs[1] = {kUnwritten};
-  plugin.call(nlhs, plhs, static_cast<int>(args.size()), args.data());
-  return HostArray(plhs[0]);
+  mxArray* const result = callMexFunction(plugin, std::move(args), nlhs);
+  EXPECT_NE(result, kUnwritten) << "the call stored no result";
+  return HostArray(result == kUnwritten ? nullptr : result);
 }
 
 // The message of the image library's one line on standard error for an

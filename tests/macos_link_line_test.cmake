@@ -35,6 +35,12 @@ foreach(what "-bundle" "-arch x86_64" "-mmacosx-version-min=10.8"
              "testhost/libmat.dylib")
   expect_in(${plugin} "${what}")
 endforeach()
+# The export list that link names holds _mexFunction alone.
+file(STRINGS ${SOURCE_DIR}/cmake/mex.exports exports)
+if(NOT exports STREQUAL "_mexFunction")
+  message(SEND_ERROR "mex.exports: ${exports}")
+  math(EXPR failures "${failures} + 1")
+endif()
 expect_in(CMakeFiles/osmeric_planar.dir/flags.make "-DOSMERIC_CATCH_AT_GATEWAY=0 -DOSMERIC_PLANAR=1")
 expect_in(CMakeFiles/osmeric_term.dir/flags.make "-arch x86_64 -mmacosx-version-min=10.8")
 # The stand-ins bear the host libraries' install names, so the bundle loads

@@ -25,14 +25,8 @@ TEST(Plugin, ResultShapesPerVariant) {
       {6, {4, 5}, {4, 5, 1, 1}, {4, 5, 1, 1}},
       {6, {4, 5, 6}, {4, 5, 6, 1}, {4, 5, 6, 1}},
       {6, {4, 5, 6, 2}, {4, 5, 6, 2}, {4, 5, 2, 1}},
-      {6, {0, 5}, {0, 0, 0, 0}, {0, 0, 0, 0}},
-      {6, {4, 5, 0, 2}, {0, 0, 0, 0}, {0, 0, 0, 0}},
       {9, {1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}},
-      {4, {2, 3}, {0, 0, 0, 0}, {0, 0, 0, 0}},  // char
-      {1, {2, 3}, {0, 0, 0, 0}, {0, 0, 0, 0}},  // cell
-      {2, {1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}},  // struct
-      {6, {2, 2, 2, 2, 2}, {0, 0, 0, 0}, {0, 0, 0, 0}},
-  };
+  };  // refused and empty arguments: QuietCall in plugin_failure_tests
   const HostArray diameter = makeScalar(3);
   for (const auto& c : cases) {
     const HostArray image = makeArray(c.classId, c.in);
@@ -164,10 +158,7 @@ TEST(Plugin, TheDiameterIsTheTruncatedFirstElementOfAnyClass) {
   const HostArray one = makeScalar(1), two = makeScalar(2);
   EXPECT_EQ(resultWith(makeArrayOf<unsigned char>(3, {1, 1}, {1})), resultWith(one));
   EXPECT_EQ(resultWith(makeScalar(2.9)), resultWith(two));
-  const std::vector<double> zeros(12, 0.0);
-  for (double zeroDiameter : {0.5, -3.0, std::nan(""), HUGE_VAL, 3.0e9})
-    EXPECT_EQ(resultWith(makeScalar(zeroDiameter)), zeros) << zeroDiameter;
-}
+}  // diameters that give zeros: QuietCall in plugin_failure_tests
 
 TEST(Plugin, EveryClassGivesTheTermOfItsValues) {
   const std::vector<double> asDouble{0, 1, 1, 0, 1, 1};
@@ -205,102 +196,9 @@ TEST(Plugin, StoresTheResultWhateverNlhsAndIgnoresExtraArguments) {
   const HostArray noOutput = callPlugin(volumetric(), {image.get(), diameter.get()}, 0);
   const HostArray withExtra =
       callPlugin(volumetric(), {image.get(), diameter.get(), extra.get(), nullptr});
-  ASSERT_NE(noOutput.get(), kUnwritten);
+  ASSERT_TRUE(noOutput);
   EXPECT_EQ(valuesOf(noOutput.get()), valuesOf(plain.get()));
   EXPECT_EQ(valuesOf(withExtra.get()), valuesOf(plain.get()));
-}
-
-// The image library's class name in its line on standard error; the
-// standard out-of-memory exception has no line.
-template <typename Exception>
-const char* const kLibraryClassName = nullptr;
-template <>
-const char* const kLibraryClassName<CImgArgumentException> = "CImgArgumentException";
-
-// A refused call leaves the result slot alone and every host array as it was.
-// Where exceptions stop at the gateway (Windows), the host sees only the
-// library's line on standard error, and the message is read from there.
-template <typename Exception>
-std::string expectRefused(const MexPlugin& plugin, std::vector<const mxArray*> args) {
-  const int liveBefore = mxTestLiveArrays();
-  mxArray* plhs[1] = {kUnwritten};
-  std::string message;
-#if OSMERIC_CATCH_AT_GATEWAY
-  testing::internal::CaptureStderr();
-  plugin.call(1, plhs, static_cast<int>(args.size()), args.data());
-  const std::string standardError = testing::internal::GetCapturedStderr();
-  const char* const className = kLibraryClassName<Exception>;
-  if (className) {
-    message = messageOfLibraryLine(standardError, className);
-    EXPECT_NE(message, "") << "standard error: " << standardError;
-  } else {
-    EXPECT_EQ(standardError, "");
-  }
-#else
-  try {
-    plugin.call(1, plhs, static_cast<int>(args.size()), args.data());
-    ADD_FAILURE() << "the call succeeded";
-  } catch (const Exception& e) {
-    message = e.what();
-  }
-#endif
-  EXPECT_EQ(plhs[0], kUnwritten);
-  EXPECT_EQ(mxTestLiveArrays(), liveBefore);
-  return message;
-}
-
-TEST(Plugin, RefusesCallsWithoutAUsableDiameter) {
-  const HostArray image = makeArray(6, {3, 3});
-  const HostArray empty = makeArray(6, {0, 0}), text = makeArray(4, {1, 1}),
-                  cell = makeArray(1, {1, 1}), fiveD = makeArray(6, {1, 1, 1, 1, 1});
-  const std::vector<std::vector<const mxArray*>> calls = {
-      {}, {image.get()}, {image.get(), empty.get()}, {image.get(), text.get()},
-      {image.get(), cell.get()}, {image.get(), fiveD.get()}};
-  for (const MexPlugin* plugin : {&volumetric(), &planar()})
-    for (const auto& args : calls) {
-      const std::string message = expectRefused<CImgArgumentException>(*plugin, args);
-      EXPECT_NE(message.find("R = Osmeric(I, D)"), std::string::npos) << message;
-    }
-}
-
-TEST(Plugin, RefusesDiametersAboveTheLimit) {
-  const HostArray image = makeArray(6, {3, 3});
-  const HostArray diameter = makeScalar(46341);
-  for (const MexPlugin* plugin : {&volumetric(), &planar()}) {
-    const std::string message =
-        expectRefused<CImgArgumentException>(*plugin, {image.get(), diameter.get()});
-    EXPECT_NE(message.find("46341"), std::string::npos) << message;
-  }
-}
-
-TEST(Plugin, RefusesArraysPastTheElementLimitBeforeReadingThem) {
-  // No element block behind these: a read would fault. The limit is 2^32
-  // elements, 2^30 in the 32-bit plug-in; the first case is exactly at it.
-  const int atLimit = static_cast<int>(kMaxHostElements >> 16);
-  const Dims tooLarge[] = {{65536, atLimit}, {65536, 65536}, {1024, 1024, 64, 64},
-                           {2, 2147483647, 2}, {-1, 1}};
-  const HostArray diameter = makeScalar(3);
-  for (const Dims& dims : tooLarge) {
-    const HostArray image(mxTestCreateUnbackedArray(9, static_cast<int>(dims.size()), dims.data()));
-    for (const MexPlugin* plugin : {&volumetric(), &planar()}) {
-      const std::string message =
-          expectRefused<CImgArgumentException>(*plugin, {image.get(), diameter.get()});
-      EXPECT_NE(message.find(std::to_string(kMaxHostElements)), std::string::npos) << message;
-    }
-    // As the diameter argument too.
-    const HostArray small = makeArray(6, {2, 2});
-    expectRefused<CImgArgumentException>(volumetric(), {small.get(), image.get()});
-  }
-}
-
-TEST(Plugin, AHostWithoutAResultArrayGetsBadAlloc) {
-  const HostArray image = makeArray(6, {3, 3});
-  const HostArray diameter = makeScalar(3);
-  for (const MexPlugin* plugin : {&volumetric(), &planar()}) {
-    mxTestFailNextCreates(1);
-    expectRefused<std::bad_alloc>(*plugin, {image.get(), diameter.get()});
-  }
-  mxTestFailNextCreates(0);
 }
 
 }  // namespace
