@@ -165,7 +165,7 @@ struct IntegerWorkspace {
 // `target`. Taken in chunks, each chunk after the first starts from the sums
 // so far, read back as a first segment of one term per row: every pixel
 // still adds its terms in order from zero (0 + s is s, never -0), so the
-// bits are those of one pass.
+// bits are those of one pass. The later chunks' sources start at pixel x.
 void addSegmentsPolled(const Pass& pass, OrderedWorkspace& w, bool callingThread,
                        std::size_t x, std::size_t n, float* target, std::size_t rowStride) {
   const std::vector<RowSegment>& all = w.segments;
@@ -175,10 +175,10 @@ void addSegmentsPolled(const Pass& pass, OrderedWorkspace& w, bool callingThread
     pass.cancel->poll(callingThread);
     w.chunk.clear();
     for (int k = 0; k < pass.rowsInFlight; ++k)
-      w.chunk.push_back({target + rowStride * k - x, 1, 1u << k});
-    w.chunk.insert(w.chunk.end(), all.begin() + first,
-                   all.begin() + std::min(first + step, all.size()));
-    pass.kernels.addSegments(w.chunk.data(), w.chunk.size(), x, n, target, rowStride);
+      w.chunk.push_back({target + rowStride * k, 1, 1u << k});
+    for (std::size_t i = first; i < std::min(first + step, all.size()); ++i)
+      w.chunk.push_back({all[i].source + x, all[i].length, all[i].rows});
+    pass.kernels.addSegments(w.chunk.data(), w.chunk.size(), 0, n, target, rowStride);
   }
 }
 
