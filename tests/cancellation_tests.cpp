@@ -10,6 +10,7 @@
 #include "term/kernel_options.h"
 #include "term/plane_term.h"
 #include "term/volume_term.h"
+#include "tests/reference_term.h"
 
 namespace {
 
@@ -120,6 +121,16 @@ TEST_P(EveryPath, StopsWithKernelCancelled) {
 
 INSTANTIATE_TEST_SUITE_P(Cancellation, EveryPath, ::testing::ValuesIn(kPaths),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A ball whose 16-pixel blocks run past a poll: the ordered sum takes its
+// schedule in chunks at the default interval, and matches the literal sum.
+TEST(Cancellation, ChunkedOrderedSumMatchesTheReference) {
+  const CImg<float> input = roundingValues(3, 2, 2);
+  KernelOptions options;
+  options.kernel = KernelChoice::Layered;
+  options.integerPath = IntegerPath::Never;
+  EXPECT_TRUE(sameBits(volumeBallTerm(input, 201, options), referenceVolumeBallTerm(input, 201)));
+}
 
 // One pixel of the largest ball takes hours: the direct sum must be stopped
 // inside it, not only between pixels.

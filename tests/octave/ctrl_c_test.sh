@@ -51,6 +51,8 @@ interrupt_case layered "Osmeric (rand (160, 160, 160, 'single'), 61)"
 # A ball so large that a single 16-pixel block of it takes longer than a
 # poll's stretch: its schedule is taken in chunks.
 interrupt_case large_ball "Osmeric (rand (64, 64, 64, 'single'), 601)"
+# A small zero image at a large diameter, seconds long.
+interrupt_case small_image "Osmeric (zeros (6, 5, 4, 'single'), 1100)"
 
 echo "exit" >&3
 wait "$pid"

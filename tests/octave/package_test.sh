@@ -11,7 +11,7 @@ trap 'rm -rf "$scratch"' EXIT
 HOME=$scratch "$octave" -q -H --norc --no-window-system --eval "
   pkg prefix '$scratch/prefix' '$scratch/arch';
   pkg local_list '$scratch/octave_packages';
-  pkg install -nodeps '$package';
+  pkg install '$package';
   pkg load osmeric;
   where = which ('Osmeric');
   printf ('Osmeric from %s\n', where);
