@@ -8,7 +8,7 @@
 #include "parallel_units.h"
 
 void directTerm(const float* input, float* output, const LayerGeometry& g, Footprint footprint,
-                int diameter, const KernelOptions& options) {
+                int diameter, const KernelOptions& options, CancellationPoll& cancel) {
   const OffsetRange range = footprintBounds(diameter);
   const OffsetRange middles = middleOffsetRange(footprint, diameter);
   // Every offset of the range is looked up, members or not.
@@ -23,27 +23,40 @@ void directTerm(const float* input, float* output, const LayerGeometry& g, Footp
   const double candidates = span * span * (footprint == Footprint::Ball ? span : 1.0);
   const std::size_t threads = threadsFor(rows, static_cast<double>(rows) * width * candidates,
                                          options.threads, options.termsPerThread);
-  runUnits(rows, threads, [&](std::size_t, std::size_t first, std::size_t end) {
-    for (std::size_t u = first; u < end; ++u) {
-      const int c = static_cast<int>(u / rowsPerChannel);
-      const int o = static_cast<int>(u % rowsPerChannel / g.rowsPerLayer);
-      const int m = static_cast<int>(u % g.rowsPerLayer);
-      float* out = output + g.outputChannelStride * c + g.outputLayerStride * o + width * m;
-      for (int x = 0; x < g.width; ++x) {
-        float sum = 0.0f;
-        MemberRun run;
-        for (int outer = range.lo; outer < range.hi; ++outer) {
-          const float* layer = input + g.inputChannelStride * c +
-                               g.inputLayerStride * mirrorLayers(o + outer);
-          for (int middle = middles.lo; middle < middles.hi; ++middle) {
-            if (!footprintRun(diameter, outer, middle, run)) continue;
-            const float* row = layer + width * mirrorRows(m + middle);
-            for (int dx = run.dxFirst; dx < run.dxFirst + run.length; ++dx)
-              sum += 1.0f - row[mirrorX(x + dx)];
+  runUnits(
+      rows, threads,
+      [&](std::size_t worker, std::size_t first, std::size_t end) {
+        const bool callingThread = worker == 0;
+        // One pixel of a large ball takes hours, so the count of work since
+        // the last poll runs through the member loop too.
+        long long sincePoll = 0;
+        for (std::size_t u = first; u < end; ++u) {
+          cancel.poll(callingThread);
+          const int c = static_cast<int>(u / rowsPerChannel);
+          const int o = static_cast<int>(u % rowsPerChannel / g.rowsPerLayer);
+          const int m = static_cast<int>(u % g.rowsPerLayer);
+          float* out = output + g.outputChannelStride * c + g.outputLayerStride * o + width * m;
+          for (int x = 0; x < g.width; ++x) {
+            float sum = 0.0f;
+            MemberRun run;
+            for (int outer = range.lo; outer < range.hi; ++outer) {
+              const float* layer = input + g.inputChannelStride * c +
+                                   g.inputLayerStride * mirrorLayers(o + outer);
+              for (int middle = middles.lo; middle < middles.hi; ++middle) {
+                if (++sincePoll >= cancel.termsPerPoll()) {
+                  cancel.poll(callingThread);
+                  sincePoll = 0;
+                }
+                if (!footprintRun(diameter, outer, middle, run)) continue;
+                const float* row = layer + width * mirrorRows(m + middle);
+                for (int dx = run.dxFirst; dx < run.dxFirst + run.length; ++dx)
+                  sum += 1.0f - row[mirrorX(x + dx)];
+                sincePoll += run.length;
+              }
+            }
+            out[x] = sum;
           }
         }
-        out[x] = sum;
-      }
-    }
-  });
+      },
+      &cancel);
 }

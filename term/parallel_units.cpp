@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "cancellation.h"
 #include "kernel_options.h"
 
 #if OSMERIC_PARALLEL
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -112,7 +114,8 @@ Slab* fullestOther(std::vector<Slab>& slabs, std::size_t own) {
 #endif
 
 void runUnits(std::size_t units, std::size_t threads,
-              const std::function<void(std::size_t, std::size_t, std::size_t)>& work) {
+              const std::function<void(std::size_t, std::size_t, std::size_t)>& work,
+              CancellationPoll* cancel) {
   if (units == 0) return;
 #if OSMERIC_PARALLEL
   threads = std::min(threads, units);
@@ -143,18 +146,35 @@ void runUnits(std::size_t units, std::size_t threads,
         failed = true;
       }
     };
-    if (!runOnPool(threads, share)) {
+    // Only the calling thread may ask the host; the others read its answer.
+    const std::function<void()> askHost = [cancel] { cancel->askHost(); };
+    const std::function<void()>* whileWaiting = cancel ? &askHost : nullptr;
+    if (!runOnPool(threads, share, whileWaiting)) {
       // Another call holds the pool: threads of this call's own.
       std::vector<std::thread> helpers;
       helpers.reserve(threads - 1);
+      std::mutex doneMutex;
+      std::condition_variable doneSignal;
+      std::size_t helpersDone = 0;
       for (std::size_t t = 1; t < threads; ++t) {
         try {
-          helpers.emplace_back(share, t);
+          helpers.emplace_back([&, t] {
+            share(t);
+            const std::lock_guard<std::mutex> lock(doneMutex);
+            ++helpersDone;
+            doneSignal.notify_one();
+          });
         } catch (...) {
           break;  // no more threads to be had: the others take the slabs left
         }
       }
       share(0);
+      {
+        std::unique_lock<std::mutex> lock(doneMutex);
+        while (!doneSignal.wait_for(lock, kHostPollInterval,
+                                    [&] { return helpersDone == helpers.size(); }))
+          if (whileWaiting) (*whileWaiting)();
+      }
       for (std::thread& h : helpers) h.join();
     }
     for (const std::exception_ptr& f : failures)
@@ -163,6 +183,7 @@ void runUnits(std::size_t units, std::size_t threads,
   }
 #else
   (void)threads;
+  (void)cancel;
 #endif
   work(0, 0, units);
 }

@@ -17,9 +17,14 @@
 std::size_t threadsFor(std::size_t units, double terms, unsigned maxThreads,
                        double termsPerThread);
 
+class CancellationPoll;
+
 // Calls work(worker, first, end) on contiguous ranges covering 0 .. units - 1,
 // with worker < threads; worker 0 is the calling thread. A worker's calls
 // come one after another, never at once. An exception thrown by work stops
 // every worker at its next range and is rethrown here once all have ended.
+// Once its own share is done, the calling thread keeps asking `cancel` for
+// the host while it waits on the others.
 void runUnits(std::size_t units, std::size_t threads,
-              const std::function<void(std::size_t, std::size_t, std::size_t)>& work);
+              const std::function<void(std::size_t, std::size_t, std::size_t)>& work,
+              CancellationPoll* cancel = nullptr);

@@ -26,7 +26,8 @@ class WorkerPool {
     for (std::thread& w : workers_) w.join();
   }
 
-  bool run(std::size_t threads, const std::function<void(std::size_t)>& share) {
+  bool run(std::size_t threads, const std::function<void(std::size_t)>& share,
+           const std::function<void()>* whileWaiting) {
     const std::unique_lock<std::mutex> call(callMutex_, std::try_to_lock);
     if (!call.owns_lock()) return false;
     if (!grow(threads - 1)) return false;
@@ -41,7 +42,12 @@ class WorkerPool {
     share(0);
     std::unique_lock<std::mutex> lock(mutex_);
     open_ = false;  // a worker that has not woken yet stays out
-    idle_.wait(lock, [&] { return active_ == 0; });
+    while (!idle_.wait_for(lock, kHostPollInterval, [&] { return active_ == 0; }))
+      if (whileWaiting) {
+        lock.unlock();
+        (*whileWaiting)();
+        lock.lock();
+      }
     job_ = nullptr;
     return true;
   }
@@ -106,7 +112,8 @@ struct PoolOfProcess {
 
 }  // namespace
 
-bool runOnPool(std::size_t threads, const std::function<void(std::size_t)>& share) {
+bool runOnPool(std::size_t threads, const std::function<void(std::size_t)>& share,
+               const std::function<void()>* whileWaiting) {
   if (threads < 2) return false;
   // Made on first use, destroyed with the plug-in's static objects.
   static PoolOfProcess pools;
@@ -118,5 +125,5 @@ bool runOnPool(std::size_t threads, const std::function<void(std::size_t)>& shar
   } catch (...) {
     return false;  // no pool to be had: the caller starts threads of its own
   }
-  return pool->run(threads, share);
+  return pool->run(threads, share, whileWaiting);
 }
