@@ -1,15 +1,21 @@
 #include "worker_pool.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <new>
 #include <vector>
 
 namespace {
+
+// The workers run the kernels' loops alone, whose frames are small; a
+// smaller stack than the default 8 MiB keeps the address space that the
+// pool reserves in proportion (hosts may run under a cap on it).
+constexpr std::size_t kWorkerStackBytes = std::size_t{2} << 20;
 
 class WorkerPool {
  public:
@@ -23,7 +29,7 @@ class WorkerPool {
       stop_ = true;
     }
     wake_.notify_all();
-    for (std::thread& w : workers_) w.join();
+    for (pthread_t w : workers_) pthread_join(w, nullptr);
   }
 
   bool run(std::size_t threads, const std::function<void(std::size_t)>& share,
@@ -55,19 +61,45 @@ class WorkerPool {
  private:
   // At least `count` workers, or as many as could be started; false for none.
   bool grow(std::size_t count) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return !workers_.empty();
+    pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
     while (workers_.size() < count) {
       try {
-        workers_.emplace_back(&WorkerPool::serve, this, workers_.size() + 1);
+        workers_.reserve(workers_.size() + 1);  // so that keeping it cannot fail
       } catch (...) {
         break;
       }
+      // What the new thread starts from is its own: workers_ may grow meanwhile.
+      // It takes part from the next job on, or in the one that is open.
+      Start* const start = new (std::nothrow) Start{this, workers_.size() + 1, generation_};
+      pthread_t thread;
+      if (!start) break;
+      if (pthread_create(&thread, &attributes, &WorkerPool::begin, start) != 0) {
+        delete start;
+        break;
+      }
+      workers_.push_back(thread);
     }
+    pthread_attr_destroy(&attributes);
     return !workers_.empty();
   }
 
-  void serve(std::size_t index) {
+  struct Start {
+    WorkerPool* pool;
+    std::size_t index;
+    std::uint64_t generation;  // the last job it does not take part in
+  };
+
+  static void* begin(void* start) {
+    const Start s = *static_cast<Start*>(start);
+    delete static_cast<Start*>(start);
+    s.pool->serve(s.index, s.generation);
+    return nullptr;
+  }
+
+  void serve(std::size_t index, std::uint64_t seen) {
     std::unique_lock<std::mutex> lock(mutex_);
-    std::uint64_t seen = generation_;
     for (;;) {
       wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
       if (stop_) return;
@@ -85,7 +117,7 @@ class WorkerPool {
   std::mutex callMutex_;  // one call at a time
   std::mutex mutex_;      // everything below
   std::condition_variable wake_, idle_;
-  std::vector<std::thread> workers_;
+  std::vector<pthread_t> workers_;
   const std::function<void(std::size_t)>* job_ = nullptr;
   std::size_t threads_ = 0;
   std::uint64_t generation_ = 0;
