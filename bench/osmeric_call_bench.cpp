@@ -33,6 +33,7 @@
 #endif
 
 #include "host/host_array.h"
+#include "host/mx_binding.h"
 #include "mex_plugin.h"
 #include "mx_test_host.h"
 #include "term/plane_term.h"
@@ -41,6 +42,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Keeps the compiler from dropping a copy whose result is never read.
+volatile double sink = 0;
 
 long minorFaults() {
   rusage usage{};
@@ -194,12 +198,11 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
 void fresh(const MexPlugin& volumetric, int repetitions) {
   const Case c{"volume 1024x1024x256, g = 3", false, {1024, 1024, 256}, 3};
   const HostArrays arrays = argumentsOf(c);
-  std::vector<double> call, copy, kernel;
+  std::vector<double> call, copy, kernel, importFresh, kernelFresh, exportFresh;
   long callFaults = 0, copyFaults = 0;
   {
     // The result as the kernel leaves it, for the copy into a fresh array.
-    const CImg<float> input = inputImageOf(c, arrays);
-    const std::size_t count = input.size();
+    const std::size_t count = mxTestElementCount(arrays.image);
     std::vector<float> result(count, 0.5f);
     for (int i = 0; i <= repetitions; ++i) {
       const Timing t = timed([&] { callOnce(volumetric, arrays); });
@@ -208,9 +211,19 @@ void fresh(const MexPlugin& volumetric, int repetitions) {
         double* wide = static_cast<double*>(std::calloc(count, sizeof(double)));
         if (!wide) std::abort();
         for (std::size_t j = 0; j < count; ++j) wide[j] = result[j];
+        sink = sink + wide[count / 2];
         std::free(wide);
       });
+      CImg<float> input;
+      const Timing im = timed([&] { input = inputImageOf(c, arrays); });
+      CImg<float> result;
+      const Timing k = timed([&] { result = kernelOf(c, input); });
+      input.assign();
+      const Timing ex = timed([&] { mxTestDestroyArray(makeMatlabArrayFromImage(result)); });
       if (i == 0) continue;
+      importFresh.push_back(im.seconds);
+      kernelFresh.push_back(k.seconds);
+      exportFresh.push_back(ex.seconds);
       call.push_back(t.seconds);
       copy.push_back(d.seconds);
       callFaults += t.faults;
@@ -233,6 +246,8 @@ void fresh(const MexPlugin& volumetric, int repetitions) {
   std::printf("%-30s %9.3f %9.3f %9.3f %9.3f %9.2f %11ld %11ld\n", c.name, median(call),
               median(kernel), median(copy), floor, median(call) / floor, callFaults / repetitions,
               copyFaults / repetitions);
+  std::printf("  its parts, fresh: import %.3f s, kernel %.3f s, export %.3f s\n",
+              median(importFresh), median(kernelFresh), median(exportFresh));
 }
 
 }  // namespace
