@@ -61,6 +61,50 @@ struct Avx512Blocks {
       r[i + 8] = _mm512_shuffle_f32x4(t[i], t[i + 8], 0xDD);
     }
   }
+  static __mmask16 lanes(unsigned first, unsigned end) {
+    return static_cast<__mmask16>((0xFFFFu >> (16 - end)) & (0xFFFFu << first));
+  }
+  // Image lines part.y0 .. part.y1 - 1 of the block, columns part.x0 ..
+  // part.x1 - 1, the rest of the block untouched.
+  static void storePart(__m512 (&v)[16], float* rows, std::size_t w, BlockPart part) {
+    transpose(v);
+    const __mmask16 mask = lanes(part.x0, part.x1);
+    for (unsigned i = part.y0; i < part.y1; ++i) _mm512_mask_storeu_ps(rows + w * i, mask, v[i]);
+  }
+  static void importSingle(const float* columns, std::size_t h, float* rows, std::size_t w,
+                           BlockPart part) {
+    __m512 v[16];
+    for (int i = 0; i < 16; ++i) v[i] = _mm512_loadu_ps(columns + h * i);
+    storePart(v, rows, w, part);
+  }
+  static void importDouble(const double* columns, std::size_t h, float* rows, std::size_t w,
+                           BlockPart part) {
+    __m512 v[16];
+    for (int i = 0; i < 16; ++i) v[i] = loadColumn(columns + h * i);
+    storePart(v, rows, w, part);
+  }
+  static void exportDouble(const float* rows, std::size_t w, double* columns, std::size_t h,
+                           BlockPart part) {
+    __m512 v[16];
+    for (int i = 0; i < 16; ++i) v[i] = _mm512_loadu_ps(rows + w * i);
+    transpose(v);
+    const __mmask16 mask = lanes(part.y0, part.y1);
+    for (unsigned i = part.x0; i < part.x1; ++i) {
+      const __m256 high = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v[i]), 1));
+      _mm512_mask_storeu_pd(columns + h * i, static_cast<__mmask8>(mask),
+                            _mm512_cvtps_pd(_mm512_castps512_ps256(v[i])));
+      _mm512_mask_storeu_pd(columns + h * i + 8, static_cast<__mmask8>(mask >> 8),
+                            _mm512_cvtps_pd(high));
+    }
+  }
+  // Sixteen host doubles as sixteen floats.
+  static __m512 loadColumn(const double* column) {
+    const __m256 low = _mm512_cvtpd_ps(_mm512_loadu_pd(column));
+    const __m256 high = _mm512_cvtpd_ps(_mm512_loadu_pd(column + 8));
+    return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)),
+                                               _mm256_castps_pd(high), 1));
+  }
+
   template <bool kStream>
   static void storeRows(__m512 (&v)[16], float* rows, std::size_t w) {
     transpose(v);
@@ -75,12 +119,7 @@ struct Avx512Blocks {
   template <bool kStream>
   static void importDouble(const double* columns, std::size_t h, float* rows, std::size_t w) {
     __m512 v[16];
-    for (int i = 0; i < 16; ++i) {
-      const __m256 low = _mm512_cvtpd_ps(_mm512_loadu_pd(columns + h * i));
-      const __m256 high = _mm512_cvtpd_ps(_mm512_loadu_pd(columns + h * i + 8));
-      v[i] = _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)),
-                                                 _mm256_castps_pd(high), 1));
-    }
+    for (int i = 0; i < 16; ++i) v[i] = loadColumn(columns + h * i);
     storeRows<kStream>(v, rows, w);
   }
   template <bool kStream>

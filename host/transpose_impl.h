@@ -9,7 +9,10 @@
 // importDouble and exportDouble, each over kSize x kSize elements with the
 // strides given and a template flag: stream (non-temporal stores to
 // aligned lines) or not. kStreamAlign is the alignment in bytes its
-// streaming stores need; 0 when the set does not stream.
+// streaming stores need; 0 when the set does not stream. The same copies
+// with a last argument, a BlockPart, write that part of the block: a set
+// that streams writes it alone, so that no line is written both past the
+// caches and through them; the others may write the whole block.
 //
 // The block grid is shifted so that a block's vectors start on cache lines
 // where the strides allow it (sides that are multiples of a vector): then
@@ -23,7 +26,12 @@
 
 namespace {
 
+#ifndef OSMERIC_READ_LOCALITY
+#define OSMERIC_READ_LOCALITY 2
+#endif
 constexpr std::size_t kCacheLine = 64;
+// A slice this large or smaller stays in a core's second-level cache.
+constexpr std::size_t kSecondLevelBytes = std::size_t{256} << 10;
 
 constexpr std::size_t smaller(std::size_t a, std::size_t b) { return a < b ? a : b; }
 
@@ -51,7 +59,7 @@ inline void prefetchSegments(const T* p, std::size_t stride, std::size_t count,
       if (forWriting)
         __builtin_prefetch(line, 1, 3);
       else
-        __builtin_prefetch(line, 0, 3);
+        __builtin_prefetch(line, 0, OSMERIC_READ_LOCALITY);
     }
 #else
   (void)p, (void)stride, (void)count, (void)length, (void)forWriting;
@@ -108,27 +116,34 @@ bool mayStream(TransposeStores stores, const T* first, std::size_t stride) {
 
 // The blocks around a grid [xg0, xg1) x [yg0, yg1) that cover the rest of
 // [x0, x1) x [y0, y1), each a block wide or more: whole blocks at the edges
-// of the region, overlapping the grid (the copies are pure, so an element
-// written twice gets the same value twice).
+// of the region, overlapping the grid, each told the part that is its own.
+// block(x, y, part) copies the block at (x, y).
 template <std::size_t B, class Block>
 void copyFrame(std::size_t x0, std::size_t x1, std::size_t y0, std::size_t y1, std::size_t xg0,
                std::size_t xg1, std::size_t yg0, std::size_t yg1, Block block) {
+  struct Edge {
+    std::size_t at;
+    unsigned first, end;  // of the block's own elements along the axis
+  };
   const auto edges = [](std::size_t n0, std::size_t n1, std::size_t g0, std::size_t g1,
-                        std::size_t(&at)[2]) {
+                        Edge(&edge)[2]) {
     std::size_t count = 0;
-    if (g0 > n0) at[count++] = n0;
-    if (g1 < n1) at[count++] = n1 - B;
+    if (g0 > n0) edge[count++] = {n0, 0, static_cast<unsigned>(g0 - n0)};
+    if (g1 < n1) edge[count++] = {n1 - B, static_cast<unsigned>(g1 - (n1 - B)), unsigned(B)};
     return count;
   };
-  std::size_t xEdges[2], yEdges[2];
+  Edge xEdges[2] = {}, yEdges[2] = {};
   const std::size_t xCount = edges(x0, x1, xg0, xg1, xEdges);
   const std::size_t yCount = edges(y0, y1, yg0, yg1, yEdges);
   for (std::size_t i = 0; i < yCount; ++i) {
-    for (std::size_t x = xg0; x < xg1; x += B) block(x, yEdges[i]);
-    for (std::size_t j = 0; j < xCount; ++j) block(xEdges[j], yEdges[i]);
+    const Edge& e = yEdges[i];
+    for (std::size_t x = xg0; x < xg1; x += B) block(x, e.at, BlockPart{0, B, e.first, e.end});
+    for (std::size_t j = 0; j < xCount; ++j)
+      block(xEdges[j].at, e.at, BlockPart{xEdges[j].first, xEdges[j].end, e.first, e.end});
   }
   for (std::size_t j = 0; j < xCount; ++j)
-    for (std::size_t y = yg0; y < yg1; y += B) block(xEdges[j], y);
+    for (std::size_t y = yg0; y < yg1; y += B)
+      block(xEdges[j].at, y, BlockPart{xEdges[j].first, xEdges[j].end, 0, B});
 }
 
 // Walks the grid, asking for the lines of the block kBlocksAhead ahead
@@ -149,20 +164,22 @@ void walkBlocks(BlockWalk<Blocks> walk, Prefetch prefetch, Copy copy) {
 // Image lines y0 .. y1 - 1 from a host slice: rows[x + w * y] = columns[y +
 // h * x]. Tiles along x, then down y.
 template <class Blocks, typename T, void (*cached)(const T*, std::size_t, float*, std::size_t),
-          void (*streamed)(const T*, std::size_t, float*, std::size_t)>
+          void (*streamed)(const T*, std::size_t, float*, std::size_t),
+          void (*part_)(const T*, std::size_t, float*, std::size_t, BlockPart)>
 void importBand(const T* columns, float* rows, std::size_t w, std::size_t h, std::size_t y0,
                 std::size_t y1, TransposeStores stores) {
   constexpr std::size_t B = Blocks::kSize;
   if (w < B || y1 < y0 + B) return copyScalar(columns, h, rows, w, 0, w, y0, y1);
-  // The grid starts where host column segments start on lines, and then
-  // image line segments too.
-  const std::size_t yGrid = y0 + elementsToLine<B>(columns + y0, y1 - y0);
+  // The grid starts where image line segments start on lines (the stores);
+  // a host column segment split between two lines finds the second in the
+  // first cache when the next block down the column reads it.
+  const std::size_t yGrid = y0;
   const std::size_t xGrid = elementsToLine<B>(rows + w * yGrid, w);
   const std::size_t yGridEnd = yGrid + (y1 - yGrid) / B * B;
   const std::size_t xGridEnd = xGrid + (w - xGrid) / B * B;
   copyFrame<B>(0, w, y0, y1, xGrid, xGridEnd, yGrid, yGridEnd,
-               [&](std::size_t x, std::size_t y) {
-                 cached(columns + y + h * x, h, rows + x + w * y, w);
+               [&](std::size_t x, std::size_t y, BlockPart part) {
+                 part_(columns + y + h * x, h, rows + x + w * y, w, part);
                });
   const BlockWalk<Blocks> grid{xGrid, xGridEnd, yGrid, yGridEnd, true};
   if (mayStream<Blocks>(stores, rows + xGrid + w * yGrid, w)) {
@@ -191,15 +208,18 @@ void exportBand(const float* rows, double* columns, std::size_t w, std::size_t h
                 std::size_t x0, std::size_t x1, TransposeStores stores) {
   constexpr std::size_t B = Blocks::kSize;
   if (h < B || x1 < x0 + B) return copyScalar(rows, w, columns, h, 0, h, x0, x1);
-  // The grid starts where image line segments start on lines, and then host
-  // column segments too.
-  const std::size_t xGrid = x0 + elementsToLine<B>(rows + x0, x1 - x0);
+  // The grid starts where host column segments start on lines (the stores).
+  // In a slice too large for the second-level cache it starts where image
+  // line segments do as well: the second half of a split line would be
+  // read only a tile later, from farther away than the edge blocks cost.
+  const bool largeSlice = w * h * sizeof(float) > kSecondLevelBytes;
+  const std::size_t xGrid = x0 + (largeSlice ? elementsToLine<B>(rows + x0, x1 - x0) : 0);
   const std::size_t yGrid = elementsToLine<B>(columns + h * xGrid, h);
   const std::size_t xGridEnd = xGrid + (x1 - xGrid) / B * B;
   const std::size_t yGridEnd = yGrid + (h - yGrid) / B * B;
   copyFrame<B>(x0, x1, 0, h, xGrid, xGridEnd, yGrid, yGridEnd,
-               [&](std::size_t x, std::size_t y) {
-                 Blocks::template exportDouble<false>(rows + x + w * y, w, columns + y + h * x, h);
+               [&](std::size_t x, std::size_t y, BlockPart part) {
+                 Blocks::exportDouble(rows + x + w * y, w, columns + y + h * x, h, part);
                });
   const BlockWalk<Blocks> grid{xGrid, xGridEnd, yGrid, yGridEnd, false};
   if (mayStream<Blocks>(stores, columns + yGrid + h * xGrid, h)) {
@@ -229,8 +249,8 @@ void exportBand(const float* rows, double* columns, std::size_t w, std::size_t h
   namespace isa {                                                                      \
   extern const TransposeKernels transposeKernels = {                                   \
       importBand<Blocks, float, Blocks::template importSingle<false>,                  \
-                 Blocks::template importSingle<true>>,                                 \
+                 Blocks::template importSingle<true>, Blocks::importSingle>,           \
       importBand<Blocks, double, Blocks::template importDouble<false>,                 \
-                 Blocks::template importDouble<true>>,                                 \
+                 Blocks::template importDouble<true>, Blocks::importDouble>,           \
       exportBand<Blocks>};                                                             \
   }

@@ -18,6 +18,13 @@
 // read before they are written.
 enum class TransposeStores { Cached, Streamed };
 
+// The elements of one block that a copy writes: x in [x0, x1) and y in
+// [y0, y1), counted from the block's corner. The blocks beside a grid of
+// whole lines write only what the grid leaves.
+struct BlockPart {
+  unsigned x0, x1, y0, y1;
+};
+
 struct TransposeKernels {
   // Image lines y0 .. y1 - 1: rows[x + w * y] = float(columns[y + h * x]).
   void (*importSingle)(const float* columns, float* rows, std::size_t w, std::size_t h,

@@ -116,6 +116,35 @@ INSTANTIATE_TEST_SUITE_P(Shapes, HostTranspose, ::testing::ValuesIn(kShapes),
                                   std::to_string(info.param.pages);
                          });
 
+// Buffers that start anywhere on a cache line, as a host's and an
+// allocator's do: the block grid moves, and what lies beside it is copied
+// by the blocks at the edges.
+TEST(HostTranspose, EveryAlignmentOfEitherBuffer) {
+  const std::size_t w = 48, h = 64;
+  const std::vector<float> source = hostBlock<float>(w * h + 16);
+  for (std::size_t hostOffset : {0, 1, 4, 12})
+    for (std::size_t imageOffset : {0, 3, 4, 15})
+      for (const TransposeSet& set : transposeSets())
+        for (TransposeStores stores : {TransposeStores::Cached, TransposeStores::Streamed}) {
+          if (!set.available()) continue;
+          SCOPED_TRACE(std::string(set.name) + " " + std::to_string(hostOffset) + " " +
+                       std::to_string(imageOffset));
+          const float* columns = source.data() + hostOffset;
+          std::vector<float> rowBuffer(w * h + 16, -1.0f);
+          float* rows = rowBuffer.data() + imageOffset;
+          set.kernels->importSingle(columns, rows, w, h, 0, h, stores);
+          for (std::size_t y = 0; y < h; ++y)
+            for (std::size_t x = 0; x < w; ++x)
+              ASSERT_EQ(rows[x + w * y], columns[y + h * x]) << x << ", " << y;
+          ASSERT_EQ(rowBuffer[imageOffset + w * h], -1.0f) << "past the slice";
+          std::vector<double> backBuffer(w * h + 8, -1.0);
+          double* back = backBuffer.data() + hostOffset % 8;
+          set.kernels->exportDouble(rows, back, w, h, 0, w, stores);
+          for (std::size_t i = 0; i < w * h; ++i) ASSERT_EQ(back[i], columns[i]) << i;
+          ASSERT_EQ(back[w * h], -1.0) << "past the slice";
+        }
+}
+
 // NaNs keep their payload through the single-precision import and the
 // export, and a double NaN stays a NaN, in every set.
 TEST(HostTranspose, NaNsAndInfinitiesPassInEverySet) {
