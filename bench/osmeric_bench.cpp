@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "term/cpu_dispatch.h"
 #include "term/kernel_options.h"
 #include "term/plane_term.h"
 #include "term/volume_term.h"
@@ -20,15 +21,21 @@ namespace {
 
 enum class Variant { Volume, Plane };
 enum class Input { Floats, Mask };
-enum class Kernel { Reference, Shipped, Ordered, OneThread, Baseline };
+enum class Path { Reference, Shipped, Ordered, OneThread, OnSet };
 
-const char* kernelName(Kernel k) {
-  switch (k) {
-    case Kernel::Reference: return "reference";
-    case Kernel::Shipped: return "shipped";
-    case Kernel::Ordered: return "ordered";
-    case Kernel::OneThread: return "one-thread";
-    case Kernel::Baseline: return "baseline";
+// A path, and for OnSet the instruction set it runs on in place of the best.
+struct Kernel {
+  Path path;
+  const InstructionSet* set = nullptr;
+};
+
+std::string kernelName(const Kernel& k) {
+  switch (k.path) {
+    case Path::Reference: return "reference";
+    case Path::Shipped: return "shipped";
+    case Path::Ordered: return "ordered";
+    case Path::OneThread: return "one-thread";
+    case Path::OnSet: return k.set->name;
   }
   return "";
 }
@@ -60,22 +67,22 @@ const CImg<float>& inputFor(const Case& c) {
   return made.emplace(key, std::move(image)).first->second;
 }
 
-CImg<float> run(const Case& c, Kernel k) {
+CImg<float> run(const Case& c, const Kernel& k) {
   const CImg<float>& image = inputFor(c);
-  if (k == Kernel::Reference)
+  if (k.path == Path::Reference)
     return c.variant == Variant::Volume ? referenceVolumeBallTerm(image, c.g)
                                         : referencePlaneDiscTerm(image, c.g);
   KernelOptions options;
-  if (k == Kernel::Ordered) options.integerPath = IntegerPath::Never;
-  if (k == Kernel::OneThread) options.threads = 1;
-  if (k == Kernel::Baseline) options.instructionSet = InstructionSet::Baseline;
+  if (k.path == Path::Ordered) options.integerPath = IntegerPath::Never;
+  if (k.path == Path::OneThread) options.threads = 1;
+  if (k.path == Path::OnSet) options.instructionSet = k.set;
   return c.variant == Variant::Volume ? volumeBallTerm(image, c.g, options)
                                       : planeDiscTerm(image, c.g, options);
 }
 
 void measure(benchmark::State& state, Case c, Kernel k) {
   // One untimed call: the result buffer's pages are then reused, not faulted in.
-  if (k != Kernel::Reference) benchmark::DoNotOptimize(run(c, k).data());
+  if (k.path != Path::Reference) benchmark::DoNotOptimize(run(c, k).data());
   for (auto _ : state) {
     CImg<float> result = run(c, k);
     benchmark::DoNotOptimize(result.data());
@@ -108,11 +115,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("  %-34s %10s / shipped = %8.2f\n", base.c_str(), kernel.c_str(),
                   time / shipped->second);
     }
-    const InstructionSet set = detectedInstructionSet();
-    std::printf("instruction set: %s, threads: %u\n",
-                set == InstructionSet::Avx512 ? "AVX-512F"
-                : set == InstructionSet::Avx2 ? "AVX2+FMA"
-                                              : "baseline",
+    std::printf("instruction set: %s, threads: %u\n", detectedInstructionSet().name,
                 defaultThreadCount());
   }
 
@@ -121,14 +124,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 void registerCase(const Case& c, std::vector<Kernel> kernels) {
-  if (defaultThreadCount() > 1) kernels.push_back(Kernel::OneThread);
-  for (Kernel k : kernels) {
+  if (defaultThreadCount() > 1) kernels.push_back({Path::OneThread});
+  for (const Kernel& k : kernels) {
     auto* b = benchmark::RegisterBenchmark((c.name() + "/" + kernelName(k)).c_str(), measure, c, k)
                   ->Unit(benchmark::kMillisecond)
                   ->UseRealTime()
                   ->ReportAggregatesOnly(true);
     // The reference takes seconds: a few single calls; the rest settle in time.
-    if (k == Kernel::Reference)
+    if (k.path == Path::Reference)
       b->Iterations(1)->Repetitions(3);
     else
       b->MinTime(0.2)->Repetitions(5);
@@ -138,17 +141,20 @@ void registerCase(const Case& c, std::vector<Kernel> kernels) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<Kernel> againstReference = {Kernel::Reference, Kernel::Shipped,
-                                                Kernel::Baseline};
+  // Every other set this CPU runs, beside the best one the shipped path takes.
+  std::vector<Kernel> againstReference = {{Path::Reference}, {Path::Shipped}};
+  for (const InstructionSet& set : instructionSets())
+    if (set.available() && &set != &detectedInstructionSet())
+      againstReference.push_back({Path::OnSet, &set});
   for (int g : {3, 9, 15}) {
     registerCase({Variant::Volume, 128, 128, 128, g, Input::Floats}, againstReference);
     registerCase({Variant::Volume, 128, 128, 128, g, Input::Mask},
-                 {Kernel::Reference, Kernel::Shipped, Kernel::Ordered});
+                 {{Path::Reference}, {Path::Shipped}, {Path::Ordered}});
   }
   registerCase({Variant::Volume, 256, 256, 64, 9, Input::Floats}, againstReference);
   for (int g : {5, 15, 31}) {
     registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Floats}, againstReference);
-    registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Mask}, {Kernel::Shipped, Kernel::Ordered});
+    registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Mask}, {{Path::Shipped}, {Path::Ordered}});
   }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

@@ -243,10 +243,10 @@ void checkKernel(const char* name, Kernel kernel, Reference reference, Shape exp
 // qualifies, on an instruction set the diameter picks among those this CPU
 // has, so that a corpus reaches every set's kernels; and the direct sum.
 std::vector<KernelOptions> kernelPaths(int g) {
-  std::vector<InstructionSet> sets;
-  for (InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512})
-    if (instructionSetAvailable(set)) sets.push_back(set);
-  const InstructionSet set = sets[static_cast<unsigned>(g) % sets.size()];
+  std::vector<const InstructionSet*> sets;
+  for (const InstructionSet& set : instructionSets())
+    if (set.available()) sets.push_back(&set);
+  const InstructionSet* set = sets[static_cast<unsigned>(g) % sets.size()];
   KernelOptions ordered, integer, direct;
   ordered.integerPath = IntegerPath::Never;
   ordered.instructionSet = set;

@@ -1,84 +1,47 @@
 #include "cpu_dispatch.h"
 
-// OSMERIC_X86_KERNELS is set by the build when it compiles the AVX2 and
-// AVX-512 files.
-#if defined(OSMERIC_X86_KERNELS) && (defined(__GNUC__) || defined(__clang__)) && \
+// OSMERIC_X86_EXTENSION_KERNELS is set by the build when it compiles the
+// kernel files of the x86 extension sets beyond the baseline.
+#if defined(OSMERIC_X86_EXTENSION_KERNELS) && (defined(__GNUC__) || defined(__clang__)) && \
     (defined(__x86_64__) || defined(__i386__))
-#define OSMERIC_CAN_DISPATCH_AVX2 1
+#define OSMERIC_CAN_DISPATCH_X86_EXTENSIONS 1
 #else
-#define OSMERIC_CAN_DISPATCH_AVX2 0
+#define OSMERIC_CAN_DISPATCH_X86_EXTENSIONS 0
 #endif
 
-bool instructionSetAvailable(InstructionSet set) {
-  switch (set) {
-    case InstructionSet::Baseline:
-      return true;
-    case InstructionSet::Avx2:
-#if OSMERIC_CAN_DISPATCH_AVX2
-      // The runtime checks that the OS saves the wide registers, too.
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-      return false;
+OSMERIC_ROW_KERNELS_OF(baseline)
+#if OSMERIC_CAN_DISPATCH_X86_EXTENSIONS
+OSMERIC_ROW_KERNELS_OF(avx2)
+OSMERIC_ROW_KERNELS_OF(avx512)
 #endif
-    case InstructionSet::Avx512:
-#if OSMERIC_CAN_DISPATCH_AVX2
-      return __builtin_cpu_supports("avx512f");
-#else
-      return false;
-#endif
-  }
-  return false;
-}
 
-InstructionSet detectedInstructionSet() {
-  static const InstructionSet best =
-      instructionSetAvailable(InstructionSet::Avx512) ? InstructionSet::Avx512
-      : instructionSetAvailable(InstructionSet::Avx2) ? InstructionSet::Avx2
-                                                      : InstructionSet::Baseline;
+namespace {
+
+// The availability checks are built for the baseline: the kernel files are
+// built for their sets and must not run before one of these said yes. The
+// runtime's checks include that the OS saves the wide registers.
+const InstructionSet kTable[] = {
+#if OSMERIC_CAN_DISPATCH_X86_EXTENSIONS
+    {"avx512", [] { return bool(__builtin_cpu_supports("avx512f")); }, &avx512::rowKernels},
+    {"avx2", [] { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); },
+     &avx2::rowKernels},
+#endif
+    {"baseline", [] { return true; }, &baseline::rowKernels},
+};
+
+constexpr std::size_t kCount = sizeof kTable / sizeof kTable[0];
+
+}  // namespace
+
+InstructionSetTable instructionSets() { return {kTable, kCount}; }
+
+const InstructionSet& detectedInstructionSet() {
+  static const InstructionSet& best = [] () -> const InstructionSet& {
+    for (const InstructionSet& set : kTable)
+      if (set.available()) return set;
+    return kTable[kCount - 1];
+  }();
   return best;
 }
 
-int rowsInFlight(InstructionSet set) {
-  switch (set) {
-    case InstructionSet::Avx512:
-      return avx512::kRowsInFlight;
-    case InstructionSet::Avx2:
-      return avx2::kRowsInFlight;
-    case InstructionSet::Baseline:
-      break;
-  }
-  return baseline::kRowsInFlight;
-}
-
-void addSegments(InstructionSet set, const RowSegment* segments, std::size_t count,
-                 std::size_t x0, std::size_t pixels, float* rows, std::size_t rowStride) {
-#if OSMERIC_CAN_DISPATCH_AVX2
-  if (set == InstructionSet::Avx512)
-    return avx512::addSegments(segments, count, x0, pixels, rows, rowStride);
-  if (set == InstructionSet::Avx2)
-    return avx2::addSegments(segments, count, x0, pixels, rows, rowStride);
-#endif
-  (void)set;
-  baseline::addSegments(segments, count, x0, pixels, rows, rowStride);
-}
-
-void addPrefixRuns(InstructionSet set, const PrefixRun* runs, std::size_t count, std::size_t x0,
-                   std::size_t pixels, float* rows, std::size_t rowStride) {
-#if OSMERIC_CAN_DISPATCH_AVX2
-  if (set == InstructionSet::Avx512)
-    return avx512::addPrefixRuns(runs, count, x0, pixels, rows, rowStride);
-  if (set == InstructionSet::Avx2)
-    return avx2::addPrefixRuns(runs, count, x0, pixels, rows, rowStride);
-#endif
-  (void)set;
-  baseline::addPrefixRuns(runs, count, x0, pixels, rows, rowStride);
-}
-
-bool termsAreIntegers(InstructionSet set, const float* values, std::size_t count, float limit) {
-#if OSMERIC_CAN_DISPATCH_AVX2
-  if (set == InstructionSet::Avx512) return avx512::termsAreIntegers(values, count, limit);
-  if (set == InstructionSet::Avx2) return avx2::termsAreIntegers(values, count, limit);
-#endif
-  (void)set;
-  return baseline::termsAreIntegers(values, count, limit);
-}
+const InstructionSet& baselineInstructionSet() { return kTable[kCount - 1]; }

@@ -1,21 +1,31 @@
 #pragma once
-// The one place that picks the instruction set of the row kernels. The
-// plug-in runs on its users' machines, so the choice is made at run time:
-// AVX-512F, else AVX2 with FMA, where the CPU and the OS have them; the
-// baseline otherwise.
+// The one place that lists the instruction sets of the row kernels. The
+// plug-in runs on its users' machines, so the set is chosen at run time,
+// once per call: the first row of the table that the CPU and the OS run.
+//
+// A new set is one kernel file (row_accumulation_<set>.cpp), one row in
+// cpu_dispatch.cpp and one entry in the CMake list of row-kernel files.
+#include <cstddef>
+
 #include "row_accumulation.h"
 
-enum class InstructionSet { Baseline, Avx2, Avx512 };
+struct InstructionSet {
+  const char* name;
+  // Whether this CPU and OS run the set's kernels.
+  bool (*available)();
+  const RowKernels* kernels;
+};
 
-// The best set this CPU runs; the same answer for the life of the process.
-InstructionSet detectedInstructionSet();
-bool instructionSetAvailable(InstructionSet set);
+// Every set this build has, best first; the last is the baseline, which
+// every machine runs.
+struct InstructionSetTable {
+  const InstructionSet* first;
+  std::size_t count;
+  const InstructionSet* begin() const { return first; }
+  const InstructionSet* end() const { return first + count; }
+};
+InstructionSetTable instructionSets();
 
-// Output rows the set's addSegments and addPrefixRuns run together.
-int rowsInFlight(InstructionSet set);
-
-void addSegments(InstructionSet set, const RowSegment* segments, std::size_t count,
-                 std::size_t x0, std::size_t pixels, float* rows, std::size_t rowStride);
-void addPrefixRuns(InstructionSet set, const PrefixRun* runs, std::size_t count, std::size_t x0,
-                   std::size_t pixels, float* rows, std::size_t rowStride);
-bool termsAreIntegers(InstructionSet set, const float* values, std::size_t count, float limit);
+// The best set this CPU runs; the same row for the life of the process.
+const InstructionSet& detectedInstructionSet();
+const InstructionSet& baselineInstructionSet();

@@ -9,7 +9,7 @@
 void directTerm(const float* input, float* output, const LayerGeometry& g, Footprint footprint,
                 int diameter) {
   const OffsetRange range = footprintBounds(diameter);
-  const OffsetRange middles = middleOffsets(footprint, diameter);
+  const OffsetRange middles = middleOffsetRange(footprint, diameter);
   // Every offset of the range is looked up, members or not.
   const int reach = std::max(-range.lo, range.hi - 1);
   const MirrorTable mirrorX(g.width, reach), mirrorRows(g.rowsPerLayer, reach),

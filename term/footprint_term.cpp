@@ -1,6 +1,7 @@
 #include "footprint_term.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "direct_term.h"
@@ -14,17 +15,20 @@ double layeredWorkspaceBytes(const LayerGeometry& g, Footprint footprint, int di
   const double rows = kMaxRowsInFlight;
   const double pixels = (g.width + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum;
   const double ringLayers = std::min(2 * reach + rows, static_cast<double>(g.layers));
-  const double ring = ringLayers * g.rowsPerLayer * (pixels + 2 * reach + 1) * 4;
+  // Padded terms or running sums, the latter one longer.
+  const double ringEntry = std::max(sizeof(float), sizeof(std::uint32_t));
+  const double ring = ringLayers * g.rowsPerLayer * (pixels + 2 * reach + 1) * ringEntry;
   // A run, its pieces in the schedule (each row in flight can split it in
   // two), and per thread its segment or running-sum pointers.
   const double runs = static_cast<double>(footprintRunBound(footprint, diameter));
-  const double shared = runs * (16 + 2 * rows * 20);
-  const double perThread = ring + pixels * rows * 4 + runs * 2 * rows * 16;
+  const double shared = runs * (sizeof(MemberRun) + 2 * rows * sizeof(ScheduledSegment));
+  const double pointers = std::max(sizeof(RowSegment), sizeof(PrefixRun));
+  const double perThread = ring + pixels * rows * sizeof(float) + runs * 2 * rows * pointers;
   return shared + std::max(1u, threads) * perThread;
 }
 
 double layeredWorkspaceBudget(const LayerGeometry& g) {
-  const double input = 4.0 * g.width * g.rowsPerLayer * g.layers * g.channels;
+  const double input = static_cast<double>(sizeof(float)) * g.width * g.rowsPerLayer * g.layers * g.channels;
   return std::max(512.0 * 1024 * 1024, 2 * input);
 }
 

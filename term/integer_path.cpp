@@ -9,7 +9,7 @@ float integerTermLimit(int memberCount) {
   return memberCount > 0 ? static_cast<float>((1 << 24) / memberCount) : 0.0f;
 }
 
-bool integerPathApplies(InstructionSet set, const float* values, std::size_t count,
+bool integerPathApplies(const RowKernels& kernels, const float* values, std::size_t count,
                         int memberCount) {
-  return memberCount > 0 && termsAreIntegers(set, values, count, integerTermLimit(memberCount));
+  return memberCount > 0 && kernels.termsAreIntegers(values, count, integerTermLimit(memberCount));
 }

@@ -7,17 +7,17 @@
 // integer class of the host qualify unless their values are very large.
 #include <cstddef>
 
-#include "cpu_dispatch.h"
+#include "row_accumulation.h"
 
 // Whether the integer path is the faster one for this footprint: it reads
 // two running sums per run where the ordered sum adds every member, with the
 // loads shared by several rows; measured, it wins from about 5.5 members per
-// run on (from diameter 9 in both variants).
+// run on (from diameter 8 in both variants).
 bool integerPathPays(int memberCount, int runCount);
 
 // The largest |1 - v| for which the integer path stays exact.
 float integerTermLimit(int memberCount);
 
 // One pass over the `count` values the kernel reads of one channel.
-bool integerPathApplies(InstructionSet set, const float* values, std::size_t count,
+bool integerPathApplies(const RowKernels& kernels, const float* values, std::size_t count,
                         int memberCount);

@@ -1,7 +1,10 @@
 #pragma once
 // How a kernel call runs, for the tests and the benchmark; the plug-in always
 // takes the defaults. None of these choices changes a bit of the result.
-#include "cpu_dispatch.h"
+
+// A row of the instruction-set table (cpu_dispatch.h); only the kernels and
+// the callers that pick a set need its interface.
+struct InstructionSet;
 
 enum class IntegerPath {
   Detect,     // take it where it pays and one pass over the input shows it exact
@@ -25,7 +28,8 @@ unsigned defaultThreadCount();
 struct KernelOptions {
   KernelChoice kernel = KernelChoice::Auto;
   IntegerPath integerPath = IntegerPath::Detect;
-  InstructionSet instructionSet = detectedInstructionSet();
+  // The set whose row kernels run; null for the best this CPU has.
+  const InstructionSet* instructionSet = nullptr;
   // An upper bound: small calls use fewer threads. Ignored unless the build
   // has OSMERIC_PARALLEL.
   unsigned threads = defaultThreadCount();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cpu_dispatch.h"
 #include "footprint.h"
 #include "integer_path.h"
 #include "layer_ring.h"
@@ -28,12 +29,12 @@ struct Pass {
   float* output;
   int rowsInFlight;  // output layers per group
   LayerGeometry geometry;
-  InstructionSet instructionSet;
+  RowKernels kernels;  // of the instruction set chosen for the call
   bool integer;
   int reach;
-  std::size_t pixels;     // an output row as the kernels see it: whole quanta
-  std::size_t direct;     // pixels the kernels write straight into the result
-  std::size_t rowLength;  // padded row: pixels + 2 * reach
+  std::size_t pixels;         // an output row as the kernels see it: whole quanta
+  std::size_t pixelsInPlace;  // pixels the kernels write straight into the result
+  std::size_t rowLength;      // padded row: pixels + 2 * reach
   const std::vector<MemberRun>* runs;
   std::vector<ScheduledSegment> schedule;
   MirrorTable mirrorX, mirrorRows;
@@ -72,7 +73,7 @@ void holdLayers(const Pass& pass, LayerRing<T>& ring, int c, int o0, int mFirst,
 }
 
 // Where row m + dm of a layer starts, for dm = -reach .. reach.
-void middleOffsets(const Pass& pass, int m, std::size_t rowLength,
+void middleRowStarts(const Pass& pass, int m, std::size_t rowLength,
                    std::vector<std::size_t>& offsets) {
   for (int dm = -pass.reach; dm <= pass.reach; ++dm)
     offsets[dm + pass.reach] = rowLength * pass.mirrorRows(m + dm);
@@ -148,7 +149,7 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, std::size_t first, std:
         layers);
     const bool everyRow = o0 + pass.rowsInFlight <= g.layers;
     for (int m = unit.mFirst; m < unit.mEnd; ++m) {
-      middleOffsets(pass, m, ring.rowLength(), offsets);
+      middleRowStarts(pass, m, ring.rowLength(), offsets);
       for (std::size_t i = 0; i < segments.size(); ++i) {
         const ScheduledSegment& s = pass.schedule[i];
         segments[i] = {layers[s.step + pass.reach] + offsets[s.middle + pass.reach] +
@@ -156,14 +157,13 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, std::size_t first, std:
                        s.length, s.rows};
       }
       // Whole quanta go straight into the result; the rest through `rows`.
-      const std::size_t x0 = everyRow ? pass.direct : 0;
+      const std::size_t x0 = everyRow ? pass.pixelsInPlace : 0;
       if (x0 > 0)
-        addSegments(pass.instructionSet, segments.data(), segments.size(), 0, x0,
+        pass.kernels.addSegments(segments.data(), segments.size(), 0, x0,
                     outputRow(pass, c, o0, m), g.outputLayerStride);
       if (x0 == pass.pixels) continue;
       const std::size_t rest = pass.pixels - x0;
-      addSegments(pass.instructionSet, segments.data(), segments.size(), x0, rest, rows.data(),
-                  rest);
+      pass.kernels.addSegments(segments.data(), segments.size(), x0, rest, rows.data(), rest);
       for (int k = 0; k < pass.rowsInFlight && o0 + k < g.layers; ++k)
         std::memcpy(outputRow(pass, c, o0 + k, m) + x0, rows.data() + rest * k,
                     sizeof(float) * (g.width - x0));
@@ -186,7 +186,7 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, std::size_t first, std:
         w.layers);
     const bool everyRow = o0 + pass.rowsInFlight <= g.layers;
     for (int m = unit.mFirst; m < unit.mEnd; ++m) {
-      middleOffsets(pass, m, w.ring.rowLength(), w.offsets);
+      middleRowStarts(pass, m, w.ring.rowLength(), w.offsets);
       // Rows past the last layer read mirrored layers of the ring and are dropped.
       for (int k = 0; k < pass.rowsInFlight; ++k)
         for (std::size_t i = 0; i < count; ++i) {
@@ -195,14 +195,13 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, std::size_t first, std:
                                       w.offsets[r.middle + pass.reach] + pass.reach + r.dxFirst;
           w.prefixRuns[k * count + i] = {sums + r.length, sums};
         }
-      const std::size_t x0 = everyRow ? pass.direct : 0;
+      const std::size_t x0 = everyRow ? pass.pixelsInPlace : 0;
       if (x0 > 0)
-        addPrefixRuns(pass.instructionSet, w.prefixRuns.data(), count, 0, x0,
+        pass.kernels.addPrefixRuns(w.prefixRuns.data(), count, 0, x0,
                       outputRow(pass, c, o0, m), g.outputLayerStride);
       if (x0 == pass.pixels) continue;
       const std::size_t rest = pass.pixels - x0;
-      addPrefixRuns(pass.instructionSet, w.prefixRuns.data(), count, x0, rest, w.rows.data(),
-                    rest);
+      pass.kernels.addPrefixRuns(w.prefixRuns.data(), count, x0, rest, w.rows.data(), rest);
       for (int k = 0; k < pass.rowsInFlight && o0 + k < g.layers; ++k)
         std::memcpy(outputRow(pass, c, o0 + k, m) + x0, w.rows.data() + rest * k,
                     sizeof(float) * (g.width - x0));
@@ -211,7 +210,7 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, std::size_t first, std:
 }
 
 bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, int runs,
-                     const KernelOptions& options) {
+                     const KernelOptions& options, const RowKernels& kernels) {
   switch (options.integerPath) {
     case IntegerPath::Never:
       return false;
@@ -226,7 +225,7 @@ bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, in
   // The layers of a channel that the kernel reads lie in one stretch.
   const std::size_t read = g.inputLayerStride * g.layers;
   for (int c = 0; c < g.channels; ++c)
-    if (!integerPathApplies(options.instructionSet, input + g.inputChannelStride * c, read,
+    if (!integerPathApplies(kernels, input + g.inputChannelStride * c, read,
                             members))
       return false;
   return true;
@@ -238,15 +237,18 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
                const std::vector<MemberRun>& runs, const KernelOptions& options) {
   const int members = memberCount(runs);
   const int reach = reachOf(runs);
-  const bool integer = takeIntegerPath(input, geometry, members, static_cast<int>(runs.size()), options);
+  const RowKernels& kernels = options.instructionSet ? *options.instructionSet->kernels
+                                                     : *detectedInstructionSet().kernels;
+  const bool integer =
+      takeIntegerPath(input, geometry, members, static_cast<int>(runs.size()), options, kernels);
   const std::size_t width = static_cast<std::size_t>(geometry.width);
   const std::size_t pixels = (width + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum;
-  const int rows = rowsInFlight(options.instructionSet);
+  const int rows = kernels.rowsInFlight;
   Pass pass{input,
             output,
             rows,
             geometry,
-            options.instructionSet,
+            kernels,
             integer,
             reach,
             pixels,

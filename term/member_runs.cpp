@@ -19,14 +19,20 @@ bool footprintRun(int diameter, int outer, int middle, MemberRun& run) {
   return true;
 }
 
-OffsetRange middleOffsets(Footprint footprint, int diameter) {
-  return footprint == Footprint::Ball ? footprintBounds(diameter) : OffsetRange{0, 1};
+OffsetRange middleOffsetRange(Footprint footprint, int diameter) {
+  switch (footprint) {
+    case Footprint::Ball:
+      return footprintBounds(diameter);
+    case Footprint::Disc:
+      break;
+  }
+  return OffsetRange{0, 1};
 }
 
 std::vector<MemberRun> footprintRuns(Footprint footprint, int diameter) {
   std::vector<MemberRun> runs;
   const OffsetRange outers = footprintBounds(diameter);
-  const OffsetRange middles = middleOffsets(footprint, diameter);
+  const OffsetRange middles = middleOffsetRange(footprint, diameter);
   MemberRun run;
   for (int outer = outers.lo; outer < outers.hi; ++outer)
     for (int middle = middles.lo; middle < middles.hi; ++middle)
@@ -45,7 +51,13 @@ std::size_t discRunBound(int diameter) {
 std::size_t ballRunBound(int diameter) { return discRunBound(diameter) * discRunBound(diameter); }
 
 std::size_t footprintRunBound(Footprint footprint, int diameter) {
-  return footprint == Footprint::Ball ? ballRunBound(diameter) : discRunBound(diameter);
+  switch (footprint) {
+    case Footprint::Ball:
+      return ballRunBound(diameter);
+    case Footprint::Disc:
+      break;
+  }
+  return discRunBound(diameter);
 }
 
 int memberCount(const std::vector<MemberRun>& runs) {

@@ -34,7 +34,7 @@ std::size_t discRunBound(int diameter);
 std::vector<MemberRun> footprintRuns(Footprint footprint, int diameter);
 
 // The middle offsets a footprint's runs take: dy in the ball, 0 in the disc.
-OffsetRange middleOffsets(Footprint footprint, int diameter);
+OffsetRange middleOffsetRange(Footprint footprint, int diameter);
 std::size_t footprintRunBound(Footprint footprint, int diameter);
 
 int memberCount(const std::vector<MemberRun>& runs);

@@ -1,6 +1,6 @@
 #pragma once
 // The inner loops of both kernels, one set per instruction set (see
-// cpu_dispatch.h for the choice). Output rows are cut into blocks of pixels
+// cpu_dispatch.h for the table they are chosen from). Output rows are cut into blocks of pixels
 // whose sums stay in registers while every segment of the footprint is
 // added; the rows they read are padded, so no x is mirrored here.
 //
@@ -10,7 +10,7 @@
 #include <cstdint>
 
 // At most this many output rows run together in the ordered sum; each
-// instruction set has its own count (rowsInFlight in cpu_dispatch.h).
+// instruction set has its own count (RowKernels::rowsInFlight).
 constexpr int kMaxRowsInFlight = 4;
 // Rows reach the kernels as whole multiples of this many pixels, a multiple
 // of every vector width.
@@ -33,22 +33,25 @@ struct PrefixRun {
   const std::uint32_t* low;
 };
 
-#define OSMERIC_DECLARE_ROW_KERNELS(isa, inFlight)                                             \
-  namespace isa {                                                                            \
-  constexpr int kRowsInFlight = inFlight;                                                    \
-  /* Pixels x0 .. x0 + pixels - 1 of kRowsInFlight rows, rowStride apart; */                 \
-  /* rows points at pixel x0 of the first. pixels: a multiple of kPixelQuantum. */          \
-  void addSegments(const RowSegment* segments, std::size_t count, std::size_t x0,            \
-                   std::size_t pixels, float* rows, std::size_t rowStride);                  \
-  /* The same for integer sums: runs holds count runs for each row in turn. */             \
-  void addPrefixRuns(const PrefixRun* runs, std::size_t count, std::size_t x0,               \
-                     std::size_t pixels, float* rows, std::size_t rowStride);                \
-  /* Whether every 1 - v is an integer of magnitude at most limit. */                        \
-  bool termsAreIntegers(const float* values, std::size_t count, float limit);                \
-  }
+// One instruction set's row kernels. Each set's file defines its own
+// (OSMERIC_DEFINE_ROW_KERNELS); cpu_dispatch.cpp lists them in its table.
+struct RowKernels {
+  // Output rows addSegments and addPrefixRuns run together: as many as the
+  // registers hold sums for, with the loads they share.
+  int rowsInFlight;
+  // Pixels x0 .. x0 + pixels - 1 of rowsInFlight rows, rowStride apart;
+  // rows points at pixel x0 of the first. pixels: a multiple of kPixelQuantum.
+  void (*addSegments)(const RowSegment* segments, std::size_t count, std::size_t x0,
+                      std::size_t pixels, float* rows, std::size_t rowStride);
+  // The same for integer sums: runs holds count runs for each row in turn.
+  void (*addPrefixRuns)(const PrefixRun* runs, std::size_t count, std::size_t x0,
+                        std::size_t pixels, float* rows, std::size_t rowStride);
+  // Whether every 1 - v is an integer of magnitude at most limit.
+  bool (*termsAreIntegers)(const float* values, std::size_t count, float limit);
+};
 
-// Rows in flight: as many as the registers hold sums for, with the loads
-// they share.
-OSMERIC_DECLARE_ROW_KERNELS(baseline, 2)
-OSMERIC_DECLARE_ROW_KERNELS(avx2, 2)
-OSMERIC_DECLARE_ROW_KERNELS(avx512, 4)
+// The row kernels of the set `isa`, defined in its own file.
+#define OSMERIC_ROW_KERNELS_OF(isa) \
+  namespace isa {                   \
+  extern const RowKernels rowKernels; \
+  }

@@ -36,6 +36,6 @@ struct Avx2 : ScalarTerm {
 }  // namespace
 
 // 2 rows x 6 vectors of sums: 12 of the 16 registers, the rest for terms.
-OSMERIC_DEFINE_ROW_KERNELS(avx2, Avx2, 6, 4)
+OSMERIC_DEFINE_ROW_KERNELS(avx2, Avx2, 2, 6, 4)
 
 #endif

@@ -42,6 +42,6 @@ struct Avx512 : ScalarTerm {
 }  // namespace
 
 // 4 rows x 4 vectors of sums: 16 of the 32 registers.
-OSMERIC_DEFINE_ROW_KERNELS(avx512, Avx512, 4, 4)
+OSMERIC_DEFINE_ROW_KERNELS(avx512, Avx512, 4, 4, 4)
 
 #endif

@@ -40,7 +40,7 @@ struct Sse2 : ScalarTerm {
 }  // namespace
 
 // 2 rows x 4 vectors of sums: 8 of the 16 registers, the rest for terms.
-OSMERIC_DEFINE_ROW_KERNELS(baseline, Sse2, 4, 4)
+OSMERIC_DEFINE_ROW_KERNELS(baseline, Sse2, 2, 4, 4)
 
 #else
 
@@ -64,6 +64,6 @@ struct Scalar : ScalarTerm {
 };
 }  // namespace
 
-OSMERIC_DEFINE_ROW_KERNELS(baseline, Scalar, 4, 4)
+OSMERIC_DEFINE_ROW_KERNELS(baseline, Scalar, 2, 4, 4)
 
 #endif

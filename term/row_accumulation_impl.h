@@ -151,19 +151,11 @@ struct ScalarTerm {
 
 }  // namespace
 
-// V: vectors per block and row in flight in the ordered sum, W: in the
-// integer path.
-#define OSMERIC_DEFINE_ROW_KERNELS(isa, Ops, V, W)                                          \
-  namespace isa {                                                                           \
-  void addSegments(const RowSegment* segments, std::size_t count, std::size_t x0,           \
-                   std::size_t pixels, float* rows, std::size_t rowStride) {                \
-    addSegmentsWith<Ops, kRowsInFlight, V>(segments, count, x0, pixels, rows, rowStride);                  \
-  }                                                                                         \
-  void addPrefixRuns(const PrefixRun* runs, std::size_t count, std::size_t x0,              \
-                     std::size_t pixels, float* rows, std::size_t rowStride) {              \
-    addPrefixRunsWith<Ops, kRowsInFlight, W>(runs, count, x0, pixels, rows, rowStride);     \
-  }                                                                                         \
-  bool termsAreIntegers(const float* values, std::size_t count, float limit) {              \
-    return termsAreIntegersWith<Ops>(values, count, limit);                                 \
-  }                                                                                         \
+// K: rows in flight; V: vectors per block and row in flight in the ordered
+// sum, W: in the integer path.
+#define OSMERIC_DEFINE_ROW_KERNELS(isa, Ops, K, V, W)                                     \
+  OSMERIC_ROW_KERNELS_OF(isa)                                                              \
+  namespace isa {                                                                          \
+  const RowKernels rowKernels = {K, addSegmentsWith<Ops, K, V>, addPrefixRunsWith<Ops, K, W>, \
+                                 termsAreIntegersWith<Ops>};                               \
   }

@@ -6,18 +6,21 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "term/cpu_dispatch.h"
 #include "term/footprint.h"
-#include "term/footprint_members.h"
 #include "term/footprint_term.h"
 #include "term/integer_path.h"
 #include "term/kernel_options.h"
 #include "term/member_runs.h"
 #include "term/plane_term.h"
 #include "term/volume_term.h"
+#include "footprint_members.h"
+#include "image_testing.h"
 #include "reference_term.h"
 
 namespace {
@@ -37,29 +40,6 @@ CImg<float> referenceTerm(Variant variant, const CImg<float>& image, int g) {
 
 int members(Variant variant, int g) {
   return memberCount(variant == Variant::Volume ? ballRuns(g) : discRuns(g));
-}
-
-std::uint32_t bitsOf(float v) {
-  std::uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-// Bit for bit; where two NaNs meet, their payload depends on operand order,
-// so there only NaN-ness is compared.
-::testing::AssertionResult sameBits(const CImg<float>& expected, const CImg<float>& actual) {
-  if (expected.width() != actual.width() || expected.height() != actual.height() ||
-      expected.depth() != actual.depth() || expected.spectrum() != actual.spectrum())
-    return ::testing::AssertionFailure() << "extents differ";
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const float e = expected[i], a = actual[i];
-    if (std::isnan(e) && std::isnan(a)) continue;
-    if (bitsOf(e) != bitsOf(a))
-      return ::testing::AssertionFailure()
-             << "element " << i << ": expected " << e << " (0x" << std::hex << bitsOf(e)
-             << "), got " << a << " (0x" << bitsOf(a) << std::dec << ")";
-  }
-  return ::testing::AssertionSuccess();
 }
 
 struct Shape {
@@ -117,32 +97,20 @@ CImg<float> makeImage(const Shape& s, Fill fill, int memberCount, unsigned seed)
   return image;
 }
 
-const InstructionSet kEverySet[] = {InstructionSet::Baseline, InstructionSet::Avx2,
-                                    InstructionSet::Avx512};
-
-const char* setName(InstructionSet set) {
-  switch (set) {
-    case InstructionSet::Baseline: return "baseline";
-    case InstructionSet::Avx2: return "avx2";
-    case InstructionSet::Avx512: return "avx512";
-  }
-  return "";
-}
-
 std::vector<KernelOptions> everyPath(bool integerQualifies) {
   std::vector<KernelOptions> paths;
   KernelOptions direct;
   direct.kernel = KernelChoice::Direct;
   paths.push_back(direct);
-  for (InstructionSet set : kEverySet) {
-    if (!instructionSetAvailable(set)) continue;
+  for (const InstructionSet& set : instructionSets()) {
+    if (!set.available()) continue;
     for (IntegerPath p : {IntegerPath::Detect, IntegerPath::WhereExact, IntegerPath::Never,
                           IntegerPath::Always}) {
       if (p == IntegerPath::Always && !integerQualifies) continue;
       for (unsigned threads : {1u, 3u}) {
         KernelOptions o;
         o.kernel = KernelChoice::Layered;
-        o.instructionSet = set;
+        o.instructionSet = &set;
         o.integerPath = p;
         o.threads = threads;
         o.termsPerThread = 1;  // threads even for these small images
@@ -155,7 +123,7 @@ std::vector<KernelOptions> everyPath(bool integerQualifies) {
 
 std::string pathName(const KernelOptions& o) {
   if (o.kernel == KernelChoice::Direct) return "direct";
-  return std::string(setName(o.instructionSet)) +
+  return std::string(o.instructionSet->name) +
          (o.integerPath == IntegerPath::Detect       ? ", detect"
           : o.integerPath == IntegerPath::WhereExact ? ", where exact"
           : o.integerPath == IntegerPath::Never      ? ", ordered"
@@ -168,6 +136,12 @@ struct KernelCase {
   Shape shape;
   std::vector<int> diameters;
 };
+
+// What --gtest_list_tests shows of a case, instead of its raw bytes.
+void PrintTo(const KernelCase& k, std::ostream* out) {
+  *out << (k.variant == Variant::Volume ? "volume " : "plane ") << shapeName(k.shape) << ", g";
+  for (int g : k.diameters) *out << ' ' << g;
+}
 
 class FastKernel : public ::testing::TestWithParam<KernelCase> {};
 
@@ -184,7 +158,7 @@ TEST_P(FastKernel, MatchesTheReferenceBitForBitOnEveryPath) {
       const CImg<float> expected = referenceTerm(k.variant, image, g);
       for (const KernelOptions& o : everyPath(integer)) {
         SCOPED_TRACE("g = " + std::to_string(g) + ", " + fillName(fill) + ", " + pathName(o));
-        EXPECT_TRUE(sameBits(expected, shippedTerm(k.variant, image, g, o)));
+        EXPECT_TRUE(sameBits(shippedTerm(k.variant, image, g, o), expected));
       }
     }
 }
@@ -241,16 +215,16 @@ TEST(IntegerPath, QualifiesExactlyUpToTheBound) {
                   {std::numeric_limits<float>::quiet_NaN(), false},
                   {std::numeric_limits<float>::infinity(), false},
                   {-std::numeric_limits<float>::infinity(), false}};
-    for (InstructionSet set : kEverySet) {
-      if (!instructionSetAvailable(set)) continue;
+    for (const InstructionSet& set : instructionSets()) {
+      if (!set.available()) continue;
       for (const auto& v : values)
         // the odd value once in every position of a long run of zeros and ones
         for (std::size_t at : {std::size_t(0), std::size_t(13), std::size_t(63), std::size_t(70)}) {
           std::vector<float> image(71, 0.0f);
           for (std::size_t i = 0; i < image.size(); i += 3) image[i] = 1.0f;
           image[at] = v.value;
-          EXPECT_EQ(integerPathApplies(set, image.data(), image.size(), count), v.qualifies)
-              << v.value << " at " << at;
+          EXPECT_EQ(integerPathApplies(*set.kernels, image.data(), image.size(), count), v.qualifies)
+              << set.name << ": " << v.value << " at " << at;
         }
     }
   }
@@ -344,7 +318,7 @@ TEST(FastKernel, AddsInTheOrderOfVisit) {
   for (const KernelOptions& o : everyPath(false)) {
     SCOPED_TRACE(pathName(o));
     EXPECT_EQ(planeDiscTerm(image, 3, o)(1, 1), 16777216.0f);
-    EXPECT_TRUE(sameBits(referenceVolumeBallTerm(image, 3), volumeBallTerm(image, 3, o)));
+    EXPECT_TRUE(sameBits(volumeBallTerm(image, 3, o), referenceVolumeBallTerm(image, 3)));
   }
 }
 

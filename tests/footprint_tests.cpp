@@ -7,7 +7,7 @@
 
 #include "term/cimg_config.h"
 #include "term/footprint.h"
-#include "term/footprint_members.h"
+#include "footprint_members.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <random>
@@ -44,8 +45,13 @@ inline ::testing::AssertionResult sameBits(const CImg<float>& actual, const CImg
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const float a = actual[i], e = expected[i];
     if (std::isnan(a) && std::isnan(e)) continue;
-    if (std::memcmp(&a, &e, sizeof a) != 0)
-      return ::testing::AssertionFailure() << "element " << i << ": " << a << ", expected " << e;
+    std::uint32_t bitsA, bitsE;
+    std::memcpy(&bitsA, &a, sizeof a);
+    std::memcpy(&bitsE, &e, sizeof e);
+    if (bitsA != bitsE)
+      return ::testing::AssertionFailure()
+             << "element " << i << ": " << a << " (0x" << std::hex << bitsA << "), expected " << e
+             << " (0x" << bitsE << std::dec << ")";
   }
   return ::testing::AssertionSuccess();
 }

@@ -1,8 +1,20 @@
-#include "footprint_members.h"
+#pragma once
+// The members of a footprint, listed candidate by candidate in the order of
+// visit (dz outermost, then dy, dx innermost, each ascending): the oracle the
+// kernels' runs and schedules are checked against. The kernels themselves
+// never list the members.
+#include <vector>
 
-#include "footprint.h"
+#include "term/footprint.h"
 
-std::vector<BallOffset> ballMembers(int diameter) {
+struct BallOffset {
+  int dx, dy, dz;
+};
+struct DiscOffset {
+  int dx, dy;
+};
+
+inline std::vector<BallOffset> ballMembers(int diameter) {
   std::vector<BallOffset> members;
   const OffsetRange r = footprintBounds(diameter);
   for (int dz = r.lo; dz < r.hi; ++dz)
@@ -12,7 +24,7 @@ std::vector<BallOffset> ballMembers(int diameter) {
   return members;
 }
 
-std::vector<DiscOffset> discMembers(int diameter) {
+inline std::vector<DiscOffset> discMembers(int diameter) {
   std::vector<DiscOffset> members;
   const OffsetRange r = footprintBounds(diameter);
   for (int dy = r.lo; dy < r.hi; ++dy)
