@@ -14,11 +14,13 @@
 // that streams writes it alone, so that no line is written both past the
 // caches and through them; the others may write the whole block.
 //
-// The block grid is shifted so that a block's vectors start on cache lines
+// The block grid is shifted so that a block's stores start on cache lines
 // where the strides allow it (sides that are multiples of a vector): then
-// every line a block touches is read or written whole by that block, and
-// the power-of-two strides of common image sizes cost no line twice. What
-// lies beside the grid is copied element by element.
+// every line a block writes is written whole by that block, and the
+// power-of-two strides of common image sizes cost no line twice. What lies
+// beside the grid is copied by blocks at the edges of the slice, each
+// writing its own part; element by element only along a side shorter than
+// a block.
 #include <cstddef>
 #include <cstdint>
 
@@ -26,9 +28,6 @@
 
 namespace {
 
-#ifndef OSMERIC_READ_LOCALITY
-#define OSMERIC_READ_LOCALITY 2
-#endif
 constexpr std::size_t kCacheLine = 64;
 // A slice this large or smaller stays in a core's second-level cache.
 constexpr std::size_t kSecondLevelBytes = std::size_t{256} << 10;
@@ -48,7 +47,9 @@ std::size_t elementsToLine(const T* p, std::size_t limit) {
 
 // Asks for the lines of `count` segments of `length` elements, `stride`
 // apart, ahead of their use: the streams of a transpose are too many and
-// too short for the hardware to foresee them.
+// too short for the hardware to foresee them. Lines to read go to the
+// second-level cache: at power-of-two strides the lines of one block share
+// a first-level set, and would push one another out before their use.
 template <typename T>
 inline void prefetchSegments(const T* p, std::size_t stride, std::size_t count,
                              std::size_t length, bool forWriting) {
@@ -59,7 +60,7 @@ inline void prefetchSegments(const T* p, std::size_t stride, std::size_t count,
       if (forWriting)
         __builtin_prefetch(line, 1, 3);
       else
-        __builtin_prefetch(line, 0, OSMERIC_READ_LOCALITY);
+        __builtin_prefetch(line, 0, 2);
     }
 #else
   (void)p, (void)stride, (void)count, (void)length, (void)forWriting;
@@ -67,7 +68,7 @@ inline void prefetchSegments(const T* p, std::size_t stride, std::size_t count,
 }
 
 // dst[a + dstStride * b] = src[b + srcStride * a] converted, for a in
-// [a0, a1) and b in [b0, b1): the pieces beside the block grid.
+// [a0, a1) and b in [b0, b1): slices or bands thinner than a block.
 template <typename From, typename To>
 void copyScalar(const From* src, std::size_t srcStride, To* dst, std::size_t dstStride,
                 std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1) {
@@ -165,7 +166,7 @@ void walkBlocks(BlockWalk<Blocks> walk, Prefetch prefetch, Copy copy) {
 // h * x]. Tiles along x, then down y.
 template <class Blocks, typename T, void (*cached)(const T*, std::size_t, float*, std::size_t),
           void (*streamed)(const T*, std::size_t, float*, std::size_t),
-          void (*part_)(const T*, std::size_t, float*, std::size_t, BlockPart)>
+          void (*partial)(const T*, std::size_t, float*, std::size_t, BlockPart)>
 void importBand(const T* columns, float* rows, std::size_t w, std::size_t h, std::size_t y0,
                 std::size_t y1, TransposeStores stores) {
   constexpr std::size_t B = Blocks::kSize;
@@ -179,7 +180,7 @@ void importBand(const T* columns, float* rows, std::size_t w, std::size_t h, std
   const std::size_t xGridEnd = xGrid + (w - xGrid) / B * B;
   copyFrame<B>(0, w, y0, y1, xGrid, xGridEnd, yGrid, yGridEnd,
                [&](std::size_t x, std::size_t y, BlockPart part) {
-                 part_(columns + y + h * x, h, rows + x + w * y, w, part);
+                 partial(columns + y + h * x, h, rows + x + w * y, w, part);
                });
   const BlockWalk<Blocks> grid{xGrid, xGridEnd, yGrid, yGridEnd, true};
   if (mayStream<Blocks>(stores, rows + xGrid + w * yGrid, w)) {
