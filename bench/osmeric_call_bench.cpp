@@ -14,6 +14,10 @@
 //     floor of the kernel alone on warm buffers plus one plain
 //     float-to-double copy into a fresh host-sized array.
 //
+//   osmeric_call_bench peak
+//     What one call on 256^3 single adds to the process at its peak (the
+//     growth of its largest resident set), in MiB.
+//
 // Random floats in [0, 1), class single. Medians of REPETITIONS (default 9
 // warm, 3 fresh), after one call of each to warm up.
 #include <sys/resource.h>
@@ -250,12 +254,23 @@ void fresh(const MexPlugin& volumetric, int repetitions) {
               median(importFresh), median(kernelFresh), median(exportFresh));
 }
 
+void peak(const MexPlugin& volumetric) {
+  const Case c{"volume 256^3", false, {256, 256, 256}, 3};
+  const HostArrays arrays = argumentsOf(c);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  callOnce(volumetric, arrays);
+  getrusage(RUSAGE_SELF, &after);
+  std::printf("%s, g = 3: one call adds %ld MiB at its peak (%zu elements)\n", c.name,
+              (after.ru_maxrss - before.ru_maxrss) / 1024, mxTestElementCount(arrays.image));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "warm" && mode != "fresh") {
-    std::fprintf(stderr, "usage: %s warm|fresh [REPETITIONS]\n", argv[0]);
+  if (mode != "warm" && mode != "fresh" && mode != "peak") {
+    std::fprintf(stderr, "usage: %s warm|fresh|peak [REPETITIONS]\n", argv[0]);
     return 2;
   }
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : mode == "warm" ? 9 : 3;
@@ -263,7 +278,9 @@ int main(int argc, char** argv) {
   const MexPlugin planar(OSMERIC_PLANAR_PLUGIN);
   if (mode == "warm")
     warm(volumetric, planar, repetitions);
-  else
+  else if (mode == "fresh")
     fresh(volumetric, repetitions);
+  else
+    peak(volumetric);
   return 0;
 }
