@@ -156,14 +156,14 @@ int main(int argc, char** argv) {
   const int rounds = argc > 7 ? std::atoi(argv[7]) : 3;
   const std::string filter = argc > 8 ? argv[8] : "";
   const Case cases[] = {
-      {"volume 128^3, g = 15", false, {128, 128, 128}, 15},
-      {"volume 256^3, g = 9", false, {256, 256, 256}, 9},
-      {"volume 256^3, g = 15", false, {256, 256, 256}, 15},
-      {"plane 4096^2, g = 15", true, {4096, 4096}, 15},
+      {"volume 128^3, D = 15", false, {128, 128, 128}, 15},
+      {"volume 256^3, D = 9", false, {256, 256, 256}, 9},
+      {"volume 256^3, D = 15", false, {256, 256, 256}, 15},
+      {"plane 4096^2, D = 15", true, {4096, 4096}, 15},
       // Small calls: the parallel build must not lose to one thread.
-      {"volume 128^3, g = 3 (small)", false, {128, 128, 128}, 3},
-      {"volume 64^3, g = 9 (small)", false, {64, 64, 64}, 9},
-      {"plane 1024^2, g = 9 (small)", true, {1024, 1024}, 9},
+      {"volume 128^3, D = 3 (small)", false, {128, 128, 128}, 3},
+      {"volume 64^3, D = 9 (small)", false, {64, 64, 64}, 9},
+      {"plane 1024^2, D = 9 (small)", true, {1024, 1024}, 9},
   };
   std::printf("%d processes for the ceiling (%ld cores online), median of %d calls, %d rounds\n",
               processes, cores, calls, rounds);
