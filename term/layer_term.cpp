@@ -79,6 +79,11 @@ void middleRowStarts(const Pass& pass, int m, std::size_t rowLength,
     offsets[dm + pass.reach] = rowLength * pass.mirrorRows(m + dm);
 }
 
+// Whether every row that middle row m reads is its own, unmirrored.
+bool isInterior(const Pass& pass, int m) {
+  return m >= pass.reach && m + pass.reach < pass.geometry.rowsPerLayer;
+}
+
 float* outputRow(const Pass& pass, int c, int o, int m) {
   const LayerGeometry& g = pass.geometry;
   return pass.output + g.outputChannelStride * c + g.outputLayerStride * o +
@@ -148,22 +153,31 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, std::size_t first, std:
         },
         layers);
     const bool everyRow = o0 + pass.rowsInFlight <= g.layers;
+    // Rows whose footprint meets no border of the layer read the same
+    // segments, each one row further on: those are set up once, for the
+    // first of them, and the others reach them through the kernels' offset.
+    int setUpFor = -1;
     for (int m = unit.mFirst; m < unit.mEnd; ++m) {
-      middleRowStarts(pass, m, ring.rowLength(), offsets);
-      for (std::size_t i = 0; i < segments.size(); ++i) {
-        const ScheduledSegment& s = pass.schedule[i];
-        segments[i] = {layers[s.step + pass.reach] + offsets[s.middle + pass.reach] +
-                           pass.reach + s.dxFirst,
-                       s.length, s.rows};
+      if (!isInterior(pass, m) || setUpFor < 0 || !isInterior(pass, setUpFor)) {
+        middleRowStarts(pass, m, ring.rowLength(), offsets);
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+          const ScheduledSegment& s = pass.schedule[i];
+          segments[i] = {layers[s.step + pass.reach] + offsets[s.middle + pass.reach] +
+                             pass.reach + s.dxFirst,
+                         s.length, s.rows};
+        }
+        setUpFor = m;
       }
+      const std::size_t shift = ring.rowLength() * static_cast<std::size_t>(m - setUpFor);
       // Whole quanta go straight into the result; the rest through `rows`.
       const std::size_t x0 = everyRow ? pass.pixelsInPlace : 0;
       if (x0 > 0)
-        pass.kernels.addSegments(segments.data(), segments.size(), 0, x0,
-                    outputRow(pass, c, o0, m), g.outputLayerStride);
+        pass.kernels.addSegments(segments.data(), segments.size(), shift, x0,
+                                 outputRow(pass, c, o0, m), g.outputLayerStride);
       if (x0 == pass.pixels) continue;
       const std::size_t rest = pass.pixels - x0;
-      pass.kernels.addSegments(segments.data(), segments.size(), x0, rest, rows.data(), rest);
+      pass.kernels.addSegments(segments.data(), segments.size(), shift + x0, rest, rows.data(),
+                               rest);
       for (int k = 0; k < pass.rowsInFlight && o0 + k < g.layers; ++k)
         std::memcpy(outputRow(pass, c, o0 + k, m) + x0, rows.data() + rest * k,
                     sizeof(float) * (g.width - x0));

@@ -57,12 +57,25 @@ OSMERIC_ALWAYS_INLINE void addTerms(typename Ops::F (&sum)[K][V], const float* p
     }
 }
 
+// A segment whose rows are not one stretch of consecutive rows: each row
+// on its own, which keeps every row's order.
+template <class Ops, int K, int V, int k = 0>
+OSMERIC_ALWAYS_INLINE void addTermsRowByRow(typename Ops::F (&sum)[K][V], const float* p,
+                                            int length, unsigned rows) {
+  if constexpr (k < K) {
+    if ((rows >> k) & 1u) addTerms<Ops, K, V, 1u << k>(sum, p, length);
+    addTermsRowByRow<Ops, K, V, k + 1>(sum, p, length, rows);
+  }
+}
+
 // One block of V vectors of each of the K rows in flight, through all segments.
+// The footprints are convex, so the rows that share a segment are always
+// consecutive: one case per stretch of rows, each with the adds unrolled.
 template <class Ops, int K, int V>
 void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, float* rows,
                   std::size_t rowStride) {
   constexpr int N = Ops::kWidth;
-  static_assert(K <= kMaxRowsInFlight && kMaxRowsInFlight <= 4, "row sets go up to four rows");
+  static_assert(K <= kMaxRowsInFlight && kMaxRowsInFlight <= 8, "row sets go up to eight rows");
   typename Ops::F sum[K][V];
   for (int k = 0; k < K; ++k)
     for (int v = 0; v < V; ++v) sum[k][v] = Ops::zero();
@@ -72,14 +85,24 @@ void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, 
     switch (segments[s].rows) {
 #define OSMERIC_ROWS_CASE(r)                                                         \
   case r:                                                                            \
-    if constexpr ((r) < (1u << K)) addTerms<Ops, K, V, (r)>(sum, p, length);          \
+    if constexpr ((r) < (1u << K))                                                   \
+      addTerms<Ops, K, V, (r)>(sum, p, length);                                      \
     break;
-      OSMERIC_ROWS_CASE(1) OSMERIC_ROWS_CASE(2) OSMERIC_ROWS_CASE(3) OSMERIC_ROWS_CASE(4)
-      OSMERIC_ROWS_CASE(5) OSMERIC_ROWS_CASE(6) OSMERIC_ROWS_CASE(7) OSMERIC_ROWS_CASE(8)
-      OSMERIC_ROWS_CASE(9) OSMERIC_ROWS_CASE(10) OSMERIC_ROWS_CASE(11) OSMERIC_ROWS_CASE(12)
-      OSMERIC_ROWS_CASE(13) OSMERIC_ROWS_CASE(14) OSMERIC_ROWS_CASE(15)
+      // Every stretch of consecutive rows among eight.
+      OSMERIC_ROWS_CASE(1) OSMERIC_ROWS_CASE(2) OSMERIC_ROWS_CASE(4) OSMERIC_ROWS_CASE(8)
+      OSMERIC_ROWS_CASE(16) OSMERIC_ROWS_CASE(32) OSMERIC_ROWS_CASE(64) OSMERIC_ROWS_CASE(128)
+      OSMERIC_ROWS_CASE(3) OSMERIC_ROWS_CASE(6) OSMERIC_ROWS_CASE(12) OSMERIC_ROWS_CASE(24)
+      OSMERIC_ROWS_CASE(48) OSMERIC_ROWS_CASE(96) OSMERIC_ROWS_CASE(192)
+      OSMERIC_ROWS_CASE(7) OSMERIC_ROWS_CASE(14) OSMERIC_ROWS_CASE(28) OSMERIC_ROWS_CASE(56)
+      OSMERIC_ROWS_CASE(112) OSMERIC_ROWS_CASE(224)
+      OSMERIC_ROWS_CASE(15) OSMERIC_ROWS_CASE(30) OSMERIC_ROWS_CASE(60) OSMERIC_ROWS_CASE(120)
+      OSMERIC_ROWS_CASE(240)
+      OSMERIC_ROWS_CASE(31) OSMERIC_ROWS_CASE(62) OSMERIC_ROWS_CASE(124) OSMERIC_ROWS_CASE(248)
+      OSMERIC_ROWS_CASE(63) OSMERIC_ROWS_CASE(126) OSMERIC_ROWS_CASE(252)
+      OSMERIC_ROWS_CASE(127) OSMERIC_ROWS_CASE(254) OSMERIC_ROWS_CASE(255)
 #undef OSMERIC_ROWS_CASE
       default:
+        addTermsRowByRow<Ops, K, V>(sum, p, length, segments[s].rows);
         break;
     }
   }
