@@ -110,12 +110,108 @@ void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, 
     for (int v = 0; v < V; ++v) Ops::store(rows + k * rowStride + v * N, sum[k][v]);
 }
 
+// The small footprints, whose segments are few and short: there the switch
+// between segments costs more than their adds. Their schedules are built
+// here at compile time, by the same rule as scheduleRows (per step, middle
+// offset and dx, the rows whose footprint holds that member, in stretches of
+// one set of rows), so that a block runs as straight-line code.
+constexpr bool smallMember(int squaredLength, int diameter) {
+  // inFootprint, exact for these diameters.
+  return static_cast<float>(squaredLength) < static_cast<float>(diameter * diameter) * 0.25f;
+}
+
+constexpr int kMaxUnrolledSegments = 160;  // ball of diameter 5, eight rows: 116
+
+struct UnrolledSchedule {
+  int count = 0;
+  int length[kMaxUnrolledSegments] = {};
+  unsigned rows[kMaxUnrolledSegments] = {};
+};
+
+// Ball: layers dz, rows dy; disc: layers dy, one row.
+constexpr UnrolledSchedule unrolledSchedule(int diameter, bool ball, int rowsInFlight) {
+  UnrolledSchedule schedule;
+  const int lo = -(diameter / 2), hi = (diameter + 1) / 2;
+  for (int step = lo; step < hi + rowsInFlight - 1; ++step)
+    for (int middle = ball ? lo : 0; middle < (ball ? hi : 1); ++middle) {
+      unsigned previous = 0;
+      for (int dx = lo; dx < hi; ++dx) {
+        unsigned rows = 0;
+        for (int k = 0; k < rowsInFlight; ++k) {
+          const int outer = step - k;
+          if (outer >= lo && outer < hi &&
+              smallMember(outer * outer + middle * middle + dx * dx, diameter))
+            rows |= 1u << k;
+        }
+        if (rows != 0 && rows == previous) {
+          ++schedule.length[schedule.count - 1];
+        } else if (rows != 0) {
+          schedule.length[schedule.count] = 1;
+          schedule.rows[schedule.count] = rows;
+          ++schedule.count;
+        }
+        previous = rows;
+      }
+    }
+  return schedule;
+}
+
+template <int Diameter, bool Ball, int K>
+struct Unrolled {
+  static constexpr UnrolledSchedule schedule = unrolledSchedule(Diameter, Ball, K);
+};
+
+template <class Ops, int K, int V, class U, std::size_t... I>
+void unrolledBlock(const RowSegment* segments, std::size_t x, float* rows, std::size_t rowStride,
+                   std::index_sequence<I...>) {
+  constexpr int N = Ops::kWidth;
+  typename Ops::F sum[K][V];
+  for (int k = 0; k < K; ++k)
+    for (int v = 0; v < V; ++v) sum[k][v] = Ops::zero();
+  (addTerms<Ops, K, V, U::schedule.rows[I]>(sum, segments[I].source + x, U::schedule.length[I]),
+   ...);
+  for (int k = 0; k < K; ++k)
+    for (int v = 0; v < V; ++v) Ops::store(rows + k * rowStride + v * N, sum[k][v]);
+}
+
+using UnrolledBlock = void (*)(const RowSegment*, std::size_t, float*, std::size_t);
+
+template <class Ops, int K, int V, class U>
+UnrolledBlock unrolledIfSame(const RowSegment* segments, std::size_t count) {
+  if (count != static_cast<std::size_t>(U::schedule.count)) return nullptr;
+  for (std::size_t i = 0; i < count; ++i)
+    if (segments[i].length != U::schedule.length[i] || segments[i].rows != U::schedule.rows[i])
+      return nullptr;
+  return [](const RowSegment* s, std::size_t x, float* rows, std::size_t rowStride) {
+    unrolledBlock<Ops, K, V, U>(s, x, rows, rowStride,
+                                std::make_index_sequence<U::schedule.count>());
+  };
+}
+
+// The straight-line block for these segments, if they are one of the small
+// footprints' schedules (the disc of 4 is the disc of 3).
+template <class Ops, int K, int V>
+UnrolledBlock unrolledFor(const RowSegment* segments, std::size_t count) {
+  UnrolledBlock block = nullptr;
+  if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<3, true, K>>(segments, count);
+  if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<3, false, K>>(segments, count);
+  if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<4, true, K>>(segments, count);
+  if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<5, true, K>>(segments, count);
+  if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<5, false, K>>(segments, count);
+  return block;
+}
+
 template <class Ops, int K, int V>
 void addSegmentsWith(const RowSegment* segments, std::size_t count, std::size_t x0,
                      std::size_t pixels, float* rows, std::size_t rowStride) {
   static_assert(kPixelQuantum % Ops::kWidth == 0, "rows are whole vectors");
+  const UnrolledBlock unrolled = unrolledFor<Ops, K, V>(segments, count);
   forEachBlock<Ops::kWidth, V>(pixels, [&](auto vectors, std::size_t x) {
-    segmentBlock<Ops, K, decltype(vectors)::value>(segments, count, x0 + x, rows + x, rowStride);
+    if (decltype(vectors)::value == V && unrolled)
+      unrolled(segments, x0 + x, rows + x, rowStride);
+    else
+      segmentBlock<Ops, K, decltype(vectors)::value>(segments, count, x0 + x, rows + x,
+                                                     rowStride);
   });
 }
 
