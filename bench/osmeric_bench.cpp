@@ -263,7 +263,9 @@ int main(int argc, char** argv) {
     registerCase({Variant::Volume, 128, 128, 128, g, Input::Mask},
                  {{Path::Reference}, {Path::Shipped}, {Path::Ordered}});
   }
+  registerCase({Variant::Volume, 128, 128, 128, 5, Input::Floats}, {{Path::Shipped}});
   registerCase({Variant::Volume, 256, 256, 64, 9, Input::Floats}, againstReference);
+  registerCase({Variant::Plane, 2048, 2048, 1, 3, Input::Floats}, {{Path::Shipped}});
   for (int g : {5, 15, 31}) {
     registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Floats}, againstReference);
     registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Mask}, {{Path::Shipped}, {Path::Ordered}});

@@ -120,7 +120,7 @@ constexpr bool smallMember(int squaredLength, int diameter) {
   return static_cast<float>(squaredLength) < static_cast<float>(diameter * diameter) * 0.25f;
 }
 
-constexpr int kMaxUnrolledSegments = 160;  // ball of diameter 5, eight rows: 116
+constexpr int kMaxUnrolledSegments = 64;  // ball of diameter 4, eight rows: 32
 
 struct UnrolledSchedule {
   int count = 0;
@@ -189,14 +189,14 @@ UnrolledBlock unrolledIfSame(const RowSegment* segments, std::size_t count) {
 }
 
 // The straight-line block for these segments, if they are one of the small
-// footprints' schedules (the disc of 4 is the disc of 3).
+// footprints' schedules (the disc of 4 is the disc of 3). The ball of 5 ran
+// slower so: its straight-line block is too long.
 template <class Ops, int K, int V>
 UnrolledBlock unrolledFor(const RowSegment* segments, std::size_t count) {
   UnrolledBlock block = nullptr;
   if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<3, true, K>>(segments, count);
   if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<3, false, K>>(segments, count);
   if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<4, true, K>>(segments, count);
-  if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<5, true, K>>(segments, count);
   if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<5, false, K>>(segments, count);
   return block;
 }
