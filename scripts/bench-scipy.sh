@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
 # Times the built plug-ins against scipy.ndimage.correlate on the same inputs,
-# single thread, and prints the ratios. Installs Debian's python3-scipy (root).
+# single thread, and prints the ratios. Installs Debian's python3-scipy
+# with the build's packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ! /usr/bin/python3 -c "import scipy.ndimage" 2>/dev/null; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends python3-scipy
-fi
+bash scripts/install-deps.sh bench
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j8 --target osmeric_time osmeric_volumetric osmeric_planar >/dev/null
 plugin_suffix=$(cd build && ls Osmeric.mex* | head -1)

@@ -5,7 +5,7 @@
 # build/demo-slice.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh demo
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
 octave-cli -q -H --norc --no-window-system tools/osmeric_demo.m build/octave build/demo-slice.png

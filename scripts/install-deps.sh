@@ -1,16 +1,36 @@
 #!/usr/bin/env bash
-# Debian packages the build and the tests need, on a fresh machine (as root).
+# install-deps.sh [demo|test|bench|coverage]: the Debian packages one job
+# needs, on a fresh machine (as root, or through sudo). Without an argument: test.
+#   demo      the default build/ and the Octave demo;
+#   test      the test command: the demo's packages and those of the Windows,
+#             memcheck and fuzzing stages;
+#   bench     the demo's packages and scipy, for scripts/bench-scipy.sh;
+#   coverage  the demo's packages, clang and LLVM's profile tools, for
+#             scripts/fuzz-coverage.sh.
 set -euo pipefail
-# octave and liboctave-dev: the Octave plug-in, its tests and the demo.
+purpose=${1:-test}
+
+# The compiler, CMake, the image library and Octave (plug-in and demo).
+# GoogleTest and Google Benchmark are small; with them the demo configures
+# build/ exactly as the test command does, so the two share it.
+demo=(cmake g++ make binutils cimg-dev octave liboctave-dev libgtest-dev libbenchmark-dev)
 # g++-mingw-w64-i686-win32, googletest (sources), wine and wine32: the 32-bit
 # Windows plug-in, cross-built and tested under Wine, which needs i386.
-# valgrind, clang and its runtimes: the memcheck and fuzzing stages.
-packages=(cmake g++ make cimg-dev libgtest-dev libbenchmark-dev binutils octave liboctave-dev
-          g++-mingw-w64-i686-win32 googletest wine wine32
-          valgrind clang libclang-rt-14-dev)
+# valgrind: the memcheck entries of build/. clang and its runtimes: fuzzing.
+test_only=(g++-mingw-w64-i686-win32 googletest wine wine32
+           valgrind clang libclang-rt-14-dev)
+
+case $purpose in
+  demo) packages=("${demo[@]}") ;;
+  test) packages=("${demo[@]}" "${test_only[@]}") ;;
+  bench) packages=("${demo[@]}" python3-scipy) ;;
+  coverage) packages=("${demo[@]}" clang libclang-rt-14-dev llvm) ;;
+  *) echo "usage: $0 [demo|test|bench|coverage]" >&2; exit 2 ;;
+esac
+
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [ "$purpose" = test ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${as_root[@]}" dpkg --add-architecture i386
 fi
 missing=()

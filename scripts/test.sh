@@ -9,7 +9,7 @@
 # the length of the fuzzing run (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 SECONDS=0
 jobs=${OSMERIC_JOBS:-$(nproc)}
 fuzz_seconds=${OSMERIC_FUZZ_SECONDS:-60}
@@ -17,6 +17,12 @@ fuzz_seconds=${OSMERIC_FUZZ_SECONDS:-60}
 echo "== Release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
+# build/ has memcheck entries only where valgrind is found (the demo shares
+# build/ without it); this command installs it and runs them.
+if ! ctest --test-dir build -N -L memcheck | grep -q '^Total Tests: [1-9]'; then
+  echo "build/ has no memcheck entries: is valgrind installed?" >&2
+  exit 1
+fi
 ctest --test-dir build --output-on-failure -j"$jobs" --no-tests=error
 
 echo "== Release stage: ${SECONDS} s"
