@@ -4,6 +4,11 @@
 #   Linux     .mexa64     volumetric  pass to the host           mx mex mat
 #   Windows   .mexw32     volumetric  stopped there              mx
 #   Darwin    .mexmaci64  planar      pass to the host           mx mex mat (@rpath)
+#   Octave    .oct        volumetric  stopped there              octinterp octave
+#
+# Octave is a second Linux deliverable rather than a platform: GNU Octave's
+# native plug-in, which exports its installer function (GOsmeric) and turns
+# every failure into an Octave error at the gateway.
 #
 # osmeric_deliverable(<platform> <prefix>) sets in the caller, for a platform
 # named as CMAKE_SYSTEM_NAME names it:
@@ -59,6 +64,15 @@ function(osmeric_deliverable platform prefix)
     set(plugin_link_options
       "LINKER:-exported_symbols_list,${export_file}" "LINKER:-undefined,error")
     set(host_libraries mx mex mat)
+  elseif(platform STREQUAL "Octave")
+    set(suffix ".oct")
+    set(variant volumetric)
+    set(catch 1)
+    set(compile_options "")
+    set(link_options "")
+    set(export_file ${dir}/oct.map)
+    set(plugin_link_options "LINKER:--version-script=${export_file}" "LINKER:--no-undefined")
+    set(host_libraries octinterp octave)
   else()
     message(FATAL_ERROR "Osmeric has no deliverable for the platform '${platform}'")
   endif()

@@ -1,3 +1,4 @@
+function varargout = Osmeric(varargin)
 %OSMERIC  Regularisation term: the sum of 1 - I over a ball or disc.
 %   R = Osmeric(I, D) returns, for every pixel of every channel of the image
 %   I, the sum of 1 - I over a footprint of diameter D centred on the pixel.
@@ -12,9 +13,10 @@
 %     D is taken from the first element of the second argument, D(1), of any
 %     logical or numeric class and any shape: its value in single precision
 %     is truncated toward zero. 5, single(5.8), int8(5) and [5 7 9] all give
-%     5; true gives 1; 2.9 gives 2. A diameter of 0 or less (also 0.5, NaN or
-%     -Inf) gives an empty footprint and a result of zeros. Diameters above
-%     46340 are refused.
+%     5; true gives 1; 2.9 gives 2. A diameter whose truncation is 0 or
+%     less (0.5, -7), or does not fit a signed 32-bit integer (NaN, Inf,
+%     -Inf, 3e9), gives an empty footprint and a result of zeros. Diameters
+%     from 46341 to 2147483647 are refused.
 %
 %     The footprint holds the integer offsets v, one per axis, with
 %     |v|^2 < D^2/4: a ball over rows, columns and pages, or a disc over rows
@@ -30,15 +32,16 @@
 %
 %   Variants
 %     Volumetric (Linux Osmeric.mexa64, 32-bit Windows Osmeric.mexw32, and
-%     the GNU Octave plug-in Osmeric.mex): the footprint is a ball over rows,
-%     columns and pages, channel by channel.
+%     the GNU Octave plug-in octave/Osmeric.oct): the footprint is a ball
+%     over rows, columns and pages, channel by channel.
 %       m x n          -> m x n: one volume of one page
 %       m x n x p      -> m x n x p: the p pages are the slices of one volume
 %       m x n x p x q  -> m x n x p x q: q channels, each a volume of p pages
 %     An image of one page is therefore mirrored onto itself along the pages:
 %     from D = 3 on, the ball counts the pixels of that page more than once.
 %
-%     Planar (macOS Osmeric.mexmaci64): the footprint is a disc over rows and
+%     Planar (macOS Osmeric.mexmaci64, and the GNU Octave plug-in
+%     octave/planar/Osmeric.oct): the footprint is a disc over rows and
 %     columns.
 %       m x n          -> m x n: one plane
 %       m x n x p      -> m x n x p: the p pages are independent channels
@@ -62,19 +65,54 @@
 %     an empty R of size 0x0x0x0, without an error. Arguments after the
 %     second are ignored.
 %
+%   Saturation
+%     The sums are single precision: once a sum reaches 2^24 = 16777216,
+%     adding 1 no longer changes it. On a zero image every sum is the
+%     footprint's point count, so from D = 318 for the ball (16835613
+%     points) and D = 4622 for the disc (16778281 points) a zero image gives
+%     16777216 everywhere.
+%
+%   Cost
+%     The time grows with the pixel count times the footprint's size (the
+%     ball of D points has about 0.52 D^3 points, the disc about 0.79 D^2).
+%     Images whose values are integers (masks, labels, integer classes) take
+%     a faster exact path from D = 8 on, whose cost grows with D^2 instead.
+%     Measured in GNU Octave on one core of a shared AMD EPYC machine, a
+%     256^3 single mask took about 0.12 s at D = 3 and 0.26 s at D = 9; a
+%     random (non-integer) volume of that size about 0.3 s at D = 9 and
+%     10 s at D = 41. Diameters of some thousands take hours on any image.
+%
+%     Memory: besides I and R, a call holds two single-precision images of
+%     the size of I (4 bytes per element each), so it needs about 16 bytes
+%     per voxel for R and those images together, plus for a complex I a
+%     copy of its real part, plus a small workspace for the footprint.
+%
+%     Threads: a call runs on the thread that makes it. The plug-in built
+%     with -DOSMERIC_PARALLEL=ON spreads each large call over the hardware
+%     threads, with the same bits.
+%
+%   Ctrl-C
+%     GNU Octave: Ctrl-C stops a call within about 0.2 s, with no result
+%     assigned and every buffer released; the next call works as usual.
+%     MATLAB: the plug-ins use only six array functions of the host and no
+%     other service of it, so they cannot see MATLAB's Ctrl-C: a call runs
+%     to its end.
+%
 %   Errors
 %     A call with fewer than two arguments, a diameter argument with no
-%     readable element (empty, char, cell, struct, sparse), a diameter above
-%     46340, or an image with an extent of 2^31 or more or with 2^32 elements
-%     or more (2^30 in the 32-bit Windows plug-in) is refused; so is a call
-%     whose images do not fit in memory. No result is returned, and the
-%     image library writes one line "[CImg] *** <exception> *** <message>"
-%     on standard error.
-%       GNU Octave: the call raises an ordinary error, which try/catch
+%     readable element (empty, char, cell, struct, sparse), a diameter from
+%     46341 on, or an argument with an extent of 2^31 or more or with 2^32
+%     elements or more (2^30 in the 32-bit Windows plug-in) is refused; so is
+%     a call whose images do not fit in memory. No result is returned.
+%       GNU Octave: the call raises one ordinary error, which try/catch
 %       catches, with the identifier Osmeric:badArgument for a refused call
-%       and Osmeric:outOfMemory when memory runs out.
-%       MATLAB: the exception leaves the plug-in with the same message, and
-%       MATLAB reports it as an unexpected exception from the MEX file.
+%       and Osmeric:outOfMemory when memory runs out. The message names the
+%       argument at fault or what could not be allocated, with sizes as
+%       rows x columns x pages x channels.
+%       MATLAB: the image library writes one line "[CImg] *** <exception>
+%       *** <message>" on standard error; the exception then leaves the
+%       plug-in with the same message, and MATLAB reports it as an
+%       unexpected exception from the MEX file.
 %
 %   Example
 %     [x, y, z] = ndgrid(-20:20);
@@ -82,3 +120,17 @@
 %     R = Osmeric(I, 9);
 %     R(21, 21, 21)   % 0: the whole footprint lies inside the ball
 %     R(1, 1, 1)      % 389: the whole footprint lies outside it
+%
+%   This file is the help. Where it runs instead of the plug-in, the
+%   plug-in is missing from its folder or cannot be loaded there.
+
+  % Only reached when the compiled plug-in is not found beside this file,
+  % or (GNU Octave finding the MATLAB file Osmeric.mexa64) cannot be loaded.
+  here = fileparts(mfilename('fullpath'));
+  error('Osmeric:pluginNotFound', ...
+        ['Osmeric: the compiled plug-in was not found in %s. Build it with\n' ...
+         '  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build\n' ...
+         'in the Osmeric sources, then add the folder that holds it:\n' ...
+         '  GNU Octave: addpath(''<sources>/build/octave'')  (the ball; build/octave/planar for the disc)\n' ...
+         '  MATLAB:     addpath(''<sources>/build'')  (Osmeric.mexa64)'], here);
+end

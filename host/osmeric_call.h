@@ -23,11 +23,12 @@ enum Result { OUT_TERM = 0 };
 // With kPlanar the pages of a three-dimensional I are channels, each summed
 // over a disc; otherwise they are slices of one volume, summed over a ball.
 template <bool kPlanar>
-CImg<float> variantTerm(const CImg<float>& input, int diameter) {
+CImg<float> variantTerm(const CImg<float>& input, int diameter,
+                        const KernelOptions& options = KernelOptions()) {
   if constexpr (kPlanar)
-    return planeDiscTerm(input, diameter);
+    return planeDiscTerm(input, diameter, options);
   else
-    return volumeBallTerm(input, diameter);
+    return volumeBallTerm(input, diameter, options);
 }
 
 // The images are locals: they are released newest first, also when an

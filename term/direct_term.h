@@ -3,8 +3,9 @@
 // through the mirror tables. Slow, but it needs no workspace beyond those
 // tables and finds each run of members as it goes, so it serves diameters
 // whose ring and lists the layered kernels could not hold.
+#include "cancellation.h"
 #include "layer_term.h"
 #include "member_runs.h"
 
 void directTerm(const float* input, float* output, const LayerGeometry& geometry,
-                Footprint footprint, int diameter);
+                Footprint footprint, int diameter, CancellationPoll& cancel);

@@ -54,13 +54,18 @@ bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int d
 
 void footprintTerm(const float* input, float* output, const LayerGeometry& geometry,
                    Footprint footprint, int diameter, const KernelOptions& options) {
+  CancellationPoll cancel(options.cancellation);
   if (!takeLayeredKernel(geometry, footprint, diameter, options))
-    return directTerm(input, output, geometry, footprint, diameter);
+    return directTerm(input, output, geometry, footprint, diameter, cancel);
   const std::vector<MemberRun> runs = footprintRuns(footprint, diameter);
   if (runs.empty()) {
     // No member: every sum is the empty one.
     const std::size_t count = geometry.outputChannelStride * geometry.channels;
-    std::fill_n(output, count, 0.0f);
+    const std::size_t chunk = static_cast<std::size_t>(cancel.termsPerPoll());
+    for (std::size_t first = 0; first < count; first += chunk) {
+      cancel.poll(true);
+      std::fill_n(output + first, std::min(chunk, count - first), 0.0f);
+    }
     return;
   }
   layerTerm(input, output, geometry, runs, options);

@@ -1,6 +1,7 @@
 #pragma once
 // How a kernel call runs, for the tests and the benchmark; the plug-in always
 // takes the defaults. None of these choices changes a bit of the result.
+#include "cancellation.h"
 
 // A row of the instruction-set table (cpu_dispatch.h); only the kernels and
 // the callers that pick a set need its interface.
@@ -38,4 +39,6 @@ struct KernelOptions {
   // a fraction of a millisecond; 128 Mi take some milliseconds, so small
   // calls stay on the caller's thread.
   double termsPerThread = 128.0 * 1024 * 1024;
+  // None by default: the call runs to its end.
+  CancellationCheck cancellation;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cancellation.h"
 #include "cpu_dispatch.h"
 #include "footprint.h"
 #include "integer_path.h"
@@ -39,6 +40,9 @@ struct Pass {
   std::vector<ScheduledSegment> schedule;
   MirrorTable mirrorX, mirrorRows;
   int groupsPerChannel;
+  CancellationPoll* cancel;
+  std::size_t piecePixels;      // pixels of one row call between two polls
+  std::size_t segmentsPerPoll;  // of the schedule, for one piece between two polls
 };
 
 // Layers one group reads: reach on either side of its rows in flight.
@@ -79,6 +83,31 @@ void middleRowStarts(const Pass& pass, int m, std::size_t rowLength,
     offsets[dm + pass.reach] = rowLength * pass.mirrorRows(m + dm);
 }
 
+// Pixels whose sums over the rows in flight take about `budget` terms:
+// whole quanta, at least one.
+std::size_t pixelsPerPoll(double termsPerPixel, double budget) {
+  const double quanta = budget / std::max(1.0, termsPerPixel) / kPixelQuantum;
+  return static_cast<std::size_t>(std::max(1.0, std::min(quanta, 1e12))) * kPixelQuantum;
+}
+
+// Where even one quantum of a large ball runs past a poll, the ordered sum
+// takes the schedule in chunks of this many segments.
+std::size_t segmentsPerPoll(std::size_t segments, double termsPerPiece, double budget) {
+  if (segments == 0 || termsPerPiece <= budget) return std::max<std::size_t>(segments, 1);
+  const double chunk = segments * budget / termsPerPiece;
+  return static_cast<std::size_t>(std::max(1.0, chunk));
+}
+
+// kernel(x, n) over pixels x0 .. x0 + pixels - 1 in pieces, polling before each.
+template <class Kernel>
+void inPolledPieces(const Pass& pass, bool callingThread, std::size_t x0, std::size_t pixels,
+                    Kernel kernel) {
+  for (std::size_t x = x0; x < x0 + pixels; x += pass.piecePixels) {
+    pass.cancel->poll(callingThread);
+    kernel(x, std::min(pass.piecePixels, x0 + pixels - x));
+  }
+}
+
 // Whether every row that middle row m reads is its own, unmirrored.
 bool isInterior(const Pass& pass, int m) {
   return m >= pass.reach && m + pass.reach < pass.geometry.rowsPerLayer;
@@ -117,6 +146,7 @@ struct OrderedWorkspace {
         offsets(2 * pass.reach + 1) {}
   LayerRing<float> ring;
   std::vector<RowSegment> segments;
+  std::vector<RowSegment> chunk;  // the sums so far and one chunk of segments
   std::vector<float> rows;
   std::vector<const float*> layers;
   std::vector<std::size_t> offsets;
@@ -136,7 +166,32 @@ struct IntegerWorkspace {
   std::vector<std::size_t> offsets;
 };
 
-void orderedUnits(const Pass& pass, OrderedWorkspace& w, std::size_t first, std::size_t end) {
+// The ordered sums of pixels x .. x + n - 1 of the rows in flight into
+// `target`, every source read `shift` further on. Taken in chunks, each chunk
+// after the first starts from the sums so far, read back as a first segment
+// of one term per row: every pixel still adds its terms in order from zero
+// (0 + s is s, never -0), so the bits are those of one pass. The later
+// chunks' sources start at pixel x.
+void addSegmentsPolled(const Pass& pass, OrderedWorkspace& w, bool callingThread,
+                       std::size_t shift, std::size_t x, std::size_t n, float* target,
+                       std::size_t rowStride) {
+  const std::vector<RowSegment>& all = w.segments;
+  const std::size_t step = pass.segmentsPerPoll;
+  pass.kernels.addSegments(all.data(), std::min(step, all.size()), shift + x, n, target,
+                           rowStride);
+  for (std::size_t first = step; first < all.size(); first += step) {
+    pass.cancel->poll(callingThread);
+    w.chunk.clear();
+    for (int k = 0; k < pass.rowsInFlight; ++k)
+      w.chunk.push_back({target + rowStride * k, 1, 1u << k});
+    for (std::size_t i = first; i < std::min(first + step, all.size()); ++i)
+      w.chunk.push_back({all[i].source + shift + x, all[i].length, all[i].rows});
+    pass.kernels.addSegments(w.chunk.data(), w.chunk.size(), 0, n, target, rowStride);
+  }
+}
+
+void orderedUnits(const Pass& pass, OrderedWorkspace& w, bool callingThread, std::size_t first,
+                  std::size_t end) {
   const LayerGeometry& g = pass.geometry;
   LayerRing<float>& ring = w.ring;
   std::vector<RowSegment>& segments = w.segments;
@@ -149,6 +204,7 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, std::size_t first, std:
     holdLayers(
         pass, ring, c, o0, unit.mFirst, unit.mEnd,
         [&](const float* source, float* row) {
+          pass.cancel->poll(callingThread);  // a group's first load may be many layers
           padTermRow(source, g.width, pass.reach, pass.mirrorX, row, pass.rowLength);
         },
         layers);
@@ -171,13 +227,15 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, std::size_t first, std:
       const std::size_t shift = ring.rowLength() * static_cast<std::size_t>(m - setUpFor);
       // Whole quanta go straight into the result; the rest through `rows`.
       const std::size_t x0 = everyRow ? pass.pixelsInPlace : 0;
-      if (x0 > 0)
-        pass.kernels.addSegments(segments.data(), segments.size(), shift, x0,
-                                 outputRow(pass, c, o0, m), g.outputLayerStride);
+      float* const out = outputRow(pass, c, o0, m);
+      inPolledPieces(pass, callingThread, 0, x0, [&](std::size_t x, std::size_t n) {
+        addSegmentsPolled(pass, w, callingThread, shift, x, n, out + x, g.outputLayerStride);
+      });
       if (x0 == pass.pixels) continue;
       const std::size_t rest = pass.pixels - x0;
-      pass.kernels.addSegments(segments.data(), segments.size(), shift + x0, rest, rows.data(),
-                               rest);
+      inPolledPieces(pass, callingThread, x0, rest, [&](std::size_t x, std::size_t n) {
+        addSegmentsPolled(pass, w, callingThread, shift, x, n, rows.data() + (x - x0), rest);
+      });
       for (int k = 0; k < pass.rowsInFlight && o0 + k < g.layers; ++k)
         std::memcpy(outputRow(pass, c, o0 + k, m) + x0, rows.data() + rest * k,
                     sizeof(float) * (g.width - x0));
@@ -185,7 +243,8 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, std::size_t first, std:
   });
 }
 
-void integerUnits(const Pass& pass, IntegerWorkspace& w, std::size_t first, std::size_t end) {
+void integerUnits(const Pass& pass, IntegerWorkspace& w, bool callingThread, std::size_t first,
+                  std::size_t end) {
   const LayerGeometry& g = pass.geometry;
   const std::vector<MemberRun>& runs = *pass.runs;
   const std::size_t count = runs.size();
@@ -195,6 +254,7 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, std::size_t first, std:
     holdLayers(
         pass, w.ring, c, o0, unit.mFirst, unit.mEnd,
         [&](const float* source, std::uint32_t* sums) {
+          pass.cancel->poll(callingThread);
           prefixTermRow(source, g.width, pass.reach, pass.mirrorX, sums, pass.rowLength);
         },
         w.layers);
@@ -210,12 +270,17 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, std::size_t first, std:
           w.prefixRuns[k * count + i] = {sums + r.length, sums};
         }
       const std::size_t x0 = everyRow ? pass.pixelsInPlace : 0;
-      if (x0 > 0)
-        pass.kernels.addPrefixRuns(w.prefixRuns.data(), count, 0, x0,
-                      outputRow(pass, c, o0, m), g.outputLayerStride);
+      float* const out = outputRow(pass, c, o0, m);
+      inPolledPieces(pass, callingThread, 0, x0, [&](std::size_t x, std::size_t n) {
+        pass.kernels.addPrefixRuns(w.prefixRuns.data(), count, x, n, out + x,
+                                   g.outputLayerStride);
+      });
       if (x0 == pass.pixels) continue;
       const std::size_t rest = pass.pixels - x0;
-      pass.kernels.addPrefixRuns(w.prefixRuns.data(), count, x0, rest, w.rows.data(), rest);
+      inPolledPieces(pass, callingThread, x0, rest, [&](std::size_t x, std::size_t n) {
+        pass.kernels.addPrefixRuns(w.prefixRuns.data(), count, x, n, w.rows.data() + (x - x0),
+                                   rest);
+      });
       for (int k = 0; k < pass.rowsInFlight && o0 + k < g.layers; ++k)
         std::memcpy(outputRow(pass, c, o0 + k, m) + x0, w.rows.data() + rest * k,
                     sizeof(float) * (g.width - x0));
@@ -224,7 +289,8 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, std::size_t first, std:
 }
 
 bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, int runs,
-                     const KernelOptions& options, const RowKernels& kernels) {
+                     const KernelOptions& options, const RowKernels& kernels,
+                     CancellationPoll& cancel) {
   switch (options.integerPath) {
     case IntegerPath::Never:
       return false;
@@ -239,9 +305,12 @@ bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, in
   // The layers of a channel that the kernel reads lie in one stretch.
   const std::size_t read = g.inputLayerStride * g.layers;
   for (int c = 0; c < g.channels; ++c)
-    if (!integerPathApplies(kernels, input + g.inputChannelStride * c, read,
-                            members))
-      return false;
+    for (std::size_t first = 0, chunk = cancel.termsPerPoll(); first < read; first += chunk) {
+      cancel.poll(true);
+      if (!integerPathApplies(kernels, input + g.inputChannelStride * c + first,
+                              std::min(chunk, read - first), members))
+        return false;
+    }
   return true;
 }
 
@@ -253,8 +322,9 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
   const int reach = reachOf(runs);
   const RowKernels& kernels = options.instructionSet ? *options.instructionSet->kernels
                                                      : *detectedInstructionSet().kernels;
-  const bool integer =
-      takeIntegerPath(input, geometry, members, static_cast<int>(runs.size()), options, kernels);
+  CancellationPoll cancel(options.cancellation);
+  const bool integer = takeIntegerPath(input, geometry, members, static_cast<int>(runs.size()),
+                                       options, kernels, cancel);
   const std::size_t width = static_cast<std::size_t>(geometry.width);
   const std::size_t pixels = (width + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum;
   const int rows = kernels.rowsInFlight;
@@ -272,7 +342,16 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
             integer ? std::vector<ScheduledSegment>() : scheduleRows(runs, rows),
             MirrorTable(geometry.width, reach),
             MirrorTable(geometry.rowsPerLayer, reach),
-            (geometry.layers + rows - 1) / rows};
+            (geometry.layers + rows - 1) / rows,
+            &cancel,
+            0,
+            0};
+  // Terms of one pixel of all rows in flight, and the work between two polls.
+  const double rowsTermsPerPixel = (integer ? 2.0 * runs.size() : members) * rows;
+  const double pollBudget = static_cast<double>(cancel.termsPerPoll());
+  pass.piecePixels = pixelsPerPoll(rowsTermsPerPixel, pollBudget);
+  pass.segmentsPerPoll =
+      segmentsPerPoll(pass.schedule.size(), rowsTermsPerPixel * pass.piecePixels, pollBudget);
 
   const std::size_t units = static_cast<std::size_t>(pass.groupsPerChannel) * geometry.channels *
                             geometry.rowsPerLayer;
@@ -284,13 +363,16 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
   // after the threads have ended.
   std::vector<std::unique_ptr<OrderedWorkspace>> ordered(pass.integer ? 0 : threads);
   std::vector<std::unique_ptr<IntegerWorkspace>> integral(pass.integer ? threads : 0);
-  runUnits(units, threads, [&](std::size_t worker, std::size_t first, std::size_t end) {
-    if (pass.integer) {
-      if (!integral[worker]) integral[worker] = std::make_unique<IntegerWorkspace>(pass);
-      integerUnits(pass, *integral[worker], first, end);
-    } else {
-      if (!ordered[worker]) ordered[worker] = std::make_unique<OrderedWorkspace>(pass);
-      orderedUnits(pass, *ordered[worker], first, end);
-    }
-  });
+  runUnits(
+      units, threads,
+      [&](std::size_t worker, std::size_t first, std::size_t end) {
+        if (pass.integer) {
+          if (!integral[worker]) integral[worker] = std::make_unique<IntegerWorkspace>(pass);
+          integerUnits(pass, *integral[worker], worker == 0, first, end);
+        } else {
+          if (!ordered[worker]) ordered[worker] = std::make_unique<OrderedWorkspace>(pass);
+          orderedUnits(pass, *ordered[worker], worker == 0, first, end);
+        }
+      },
+      &cancel);
 }

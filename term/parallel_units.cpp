@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "cancellation.h"
 #include "kernel_options.h"
 
 #if OSMERIC_PARALLEL
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 #endif
@@ -36,7 +40,8 @@ std::size_t threadsFor(std::size_t units, double terms, unsigned maxThreads,
 }
 
 void runUnits(std::size_t units, std::size_t threads,
-              const std::function<void(std::size_t, std::size_t, std::size_t)>& work) {
+              const std::function<void(std::size_t, std::size_t, std::size_t)>& work,
+              CancellationPoll* cancel) {
   if (units == 0) return;
 #if OSMERIC_PARALLEL
   if (threads > 1) {
@@ -47,6 +52,9 @@ void runUnits(std::size_t units, std::size_t threads,
     std::vector<std::exception_ptr> failures(threads);
     std::vector<std::thread> helpers;
     helpers.reserve(threads - 1);
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    std::size_t helpersDone = 0;
     const auto share = [&](std::size_t t) {
       try {
         for (std::size_t first; (first = next.fetch_add(chunk)) < units;)
@@ -58,12 +66,24 @@ void runUnits(std::size_t units, std::size_t threads,
     };
     for (std::size_t t = 1; t < threads; ++t) {
       try {
-        helpers.emplace_back(share, t);
+        helpers.emplace_back([&, t] {
+          share(t);
+          const std::lock_guard<std::mutex> lock(doneMutex);
+          ++helpersDone;
+          doneSignal.notify_one();
+        });
       } catch (...) {
         break;  // no more threads to be had: the others take the chunks
       }
     }
     share(0);
+    if (cancel) {
+      // Only this thread may ask the host; the helpers read its answer.
+      std::unique_lock<std::mutex> lock(doneMutex);
+      while (!doneSignal.wait_for(lock, std::chrono::milliseconds(20),
+                                  [&] { return helpersDone == helpers.size(); }))
+        cancel->askHost();
+    }
     for (std::thread& h : helpers) h.join();
     for (const std::exception_ptr& f : failures)
       if (f) std::rethrow_exception(f);
@@ -71,6 +91,7 @@ void runUnits(std::size_t units, std::size_t threads,
   }
 #else
   (void)threads;
+  (void)cancel;
 #endif
   work(0, 0, units);
 }

@@ -14,7 +14,12 @@ constexpr std::size_t kChunksPerThread = 8;
 std::size_t threadsFor(std::size_t units, double terms, unsigned maxThreads,
                        double termsPerThread);
 
+class CancellationPoll;
+
 // Calls work(worker, first, end) on contiguous ranges covering 0 .. units - 1,
-// with worker < threads; worker 0 is the calling thread.
+// with worker < threads; worker 0 is the calling thread. Once its own share
+// is done, the calling thread keeps asking `cancel` for the host while it
+// waits on the others.
 void runUnits(std::size_t units, std::size_t threads,
-              const std::function<void(std::size_t, std::size_t, std::size_t)>& work);
+              const std::function<void(std::size_t, std::size_t, std::size_t)>& work,
+              CancellationPoll* cancel = nullptr);

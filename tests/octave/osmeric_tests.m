@@ -1,6 +1,7 @@
-## Tests of the Octave plug-in Osmeric.mex, run inside Octave:
+## Tests of the Octave plug-ins Osmeric.oct, run inside Octave:
 ##   [n, nmax] = test ("osmeric_tests", "quiet", stdout)
-## with the plug-in's directory and this one on the load path.
+## with the plug-in's directory and this one on the load path, and the
+## environment variable OSMERIC_VARIANT set to volumetric or planar.
 
 ## An oracle of its own, sharing no code with the plug-in: mirror index
 ## vectors pad the image, convn sums 1 - I over the ball mask. On
@@ -15,6 +16,43 @@
 %!    m = mod (i, p);
 %!    m(m >= n) = p - m(m >= n);
 %!  endif
+%!endfunction
+
+%!function planar = is_planar ()
+%!  planar = strcmp (getenv ("OSMERIC_VARIANT"), "planar");
+%!endfunction
+
+%!function R = footprint_term (I, g)
+%!  if (is_planar ())
+%!    R = disc_term (I, g);
+%!  else
+%!    R = ball_term (I, g);
+%!  endif
+%!endfunction
+
+## The planar reading: pages are channels; of a 4-D I, the first page of
+## each channel. One disc sum per plane.
+%!function R = disc_term (I, g)
+%!  sz = size (I);
+%!  sz(end+1:4) = 1;
+%!  if (ndims (I) == 4)
+%!    planes = reshape (I(:,:,1,:), sz(1), sz(2), sz(4));
+%!  else
+%!    planes = I;
+%!  endif
+%!  R = zeros (sz(1), sz(2), size (planes, 3));
+%!  if (g < 1)
+%!    return;
+%!  endif
+%!  r = floor ((g - 1) / 2);
+%!  [dx, dy] = ndgrid (-r:r);
+%!  disc = double (4 * (dx.^2 + dy.^2) < g^2);
+%!  for a = 1:2
+%!    index{a} = mirror_positions ((-r:sz(a)-1+r), sz(a)) + 1;
+%!  endfor
+%!  for c = 1:size (planes, 3)
+%!    R(:,:,c) = conv2 (1 - double (planes(index{1}, index{2}, c)), disc, "valid");
+%!  endfor
 %!endfunction
 
 %!function R = ball_term (I, g)
@@ -51,19 +89,33 @@
 
 ## Footprint sizes: on one pixel of 0, every member reads that pixel.
 %!test
-%! counts = [1 1 19 27 81 93 179 251 389 485 739 895 1189 1365 1791 2103];
-%! for g = 1:16
+%! if (is_planar ())
+%!   counts = [1 1 9 9 21 25 37 45 69 69];
+%! else
+%!   counts = [1 1 19 27 81 93 179 251 389 485 739 895 1189 1365 1791 2103];
+%! endif
+%! for g = 1:numel (counts)
 %!   assert (Osmeric (0, g), counts(g));
 %! endfor
 
-## Hand-computed mirror cases at diameter 3 (9 members with dx = 0, 5 with
-## dx = -1, 5 with dx = 1): 1 - I = [1 1 0] gives [19 14 10], along every axis.
+## Hand-computed mirror cases at diameter 3. The ball has 9 members with
+## dx = 0, 5 with dx = -1, 5 with dx = 1: 1 - I = [1 1 0] gives [19 14 10],
+## along every axis. The disc has 3 of each: [9 6 6] along rows and
+## columns, while pages are channels of one pixel each.
 %!test
-%! cases = {[0 0 1], [19 14 10];
-%!          [0; 0; 1], [19; 14; 10];
-%!          cat(3, 0, 0, 1), cat(3, 19, 14, 10);
-%!          [0 1], [9 10];
-%!          [1 0 1 1 0], [10 9 5 5 9]};
+%! if (is_planar ())
+%!   cases = {[0 0 1], [9 6 6];
+%!            [0; 0; 1], [9; 6; 6];
+%!            cat(3, 0, 0, 1), cat(3, 9, 9, 0);
+%!            [0 1], [3 6];
+%!            [1 0 1 1 0], [6 3 3 3 3]};
+%! else
+%!   cases = {[0 0 1], [19 14 10];
+%!            [0; 0; 1], [19; 14; 10];
+%!            cat(3, 0, 0, 1), cat(3, 19, 14, 10);
+%!            [0 1], [9 10];
+%!            [1 0 1 1 0], [10 9 5 5 9]};
+%! endif
 %! for k = 1:rows (cases)
 %!   assert (Osmeric (cases{k,1}, 3), cases{k,2});
 %! endfor
@@ -77,7 +129,7 @@
 %!   A = randi ([-3 4], shapes{s});
 %!   for g = [0 1 2 3 4 5 6 7 8 9 12]
 %!     R = Osmeric (A, g);
-%!     assert_same (R, ball_term (A, g), "shape %s, diameter %d", mat2str (shapes{s}), g);
+%!     assert_same (R, footprint_term (A, g), "shape %s, diameter %d", mat2str (shapes{s}), g);
 %!   endfor
 %! endfor
 
@@ -90,9 +142,9 @@
 %!   endif
 %!   R = Osmeric (cast (J, classes{k}), 5);
 %!   assert (class (R), "double");
-%!   assert_same (R, ball_term (J, 5), "class %s", classes{k});
+%!   assert_same (R, footprint_term (J, 5), "class %s", classes{k});
 %! endfor
-%! assert (Osmeric (I > 0, 5), ball_term (double (I > 0), 5));
+%! assert (Osmeric (I > 0, 5), footprint_term (double (I > 0), 5));
 
 ## Complex arrays count their real part only.
 %!test
@@ -133,18 +185,21 @@
 
 ## Shapes: the result is made 4-D, and Octave drops its trailing singletons.
 %!test
-%! cases = {[4 5], [4 5];
+%! if (is_planar ())
+%!   four = {[4 5 6 2], [4 5 2]; [4 5 1 2], [4 5 2]; [2 2 2 2 1], [2 2 2]};
+%! else
+%!   four = {[4 5 6 2], [4 5 6 2]; [4 5 1 2], [4 5 1 2]; [2 2 2 2 1], [2 2 2 2]};
+%! endif
+%! cases = [four;
+%!          {[4 5], [4 5];
 %!          [1 1], [1 1];
 %!          [4 5 6], [4 5 6];
-%!          [4 5 6 2], [4 5 6 2];
-%!          [4 5 1 2], [4 5 1 2];
-%!          [2 2 2 2 1], [2 2 2 2];
 %!          [0 5], [0 0 0 0];
 %!          [5 0], [0 0 0 0];
 %!          [0 0], [0 0 0 0];
 %!          [4 5 0], [0 0 0 0];
 %!          [4 5 6 0], [0 0 0 0];
-%!          [0, 2^31 - 1], [0 0 0 0]};
+%!          [0, 2^31 - 1], [0 0 0 0]}];
 %! for k = 1:rows (cases)
 %!   R = Osmeric (zeros (cases{k,1}), 3);
 %!   assert_same (size (R), cases{k,2}, "shape %s", mat2str (cases{k,1}));
@@ -157,7 +212,11 @@
 %! A = randi ([0 1], 5, 4, 3, 3);
 %! R = Osmeric (A, 5);
 %! for c = 1:3
-%!   assert (R(:,:,:,c), Osmeric (A(:,:,:,c), 5));
+%!   if (is_planar ())
+%!     assert (R(:,:,c), Osmeric (A(:,:,1,c), 5));
+%!   else
+%!     assert (R(:,:,:,c), Osmeric (A(:,:,:,c), 5));
+%!   endif
 %! endfor
 
 ## What the import refuses gives an empty 0x0x0x0 result, and no error.
@@ -186,7 +245,7 @@
 %!              0, 0; -7, -7; int32(-3), -3; NaN, 0; Inf, 0; -Inf, 0; 3e9, 0};
 %! for k = 1:rows (diameters)
 %!   R = Osmeric (I, diameters{k,1});
-%!   assert_same (R, ball_term (I, diameters{k,2}), "diameter argument %d", k);
+%!   assert_same (R, footprint_term (I, diameters{k,2}), "diameter argument %d", k);
 %! endfor
 %! assert (Osmeric (I, 0.5), zeros (size (I)));
 
@@ -203,7 +262,9 @@
 %!error id=Osmeric:badArgument Osmeric (1, 5 * ones (1, 1, 1, 1, 2))
 %!error <diameter 46341 is above> Osmeric (1, 46341)
 %!error id=Osmeric:badArgument Osmeric (1, 46341)
-%!error <dimension 1 of the argument has 4294967301 elements> Osmeric (zeros (2^32 + 5, 0), 3)
+%!error <the image I, of size 4294967301 x 0, is refused: its dimension 1 has 4294967301 elements> Osmeric (zeros (2^32 + 5, 0), 3)
+%!error <the diameter argument D, of size 65536 x 65536, is refused: it has 4294967296 elements> Osmeric (1, zeros (65536, 65536, "int8"))
+%!error id=Osmeric:badArgument Osmeric (1, zeros (65536, 65536, "int8"))
 %!error id=Osmeric:badArgument Osmeric (zeros (0, 2^31), 3)
 %!error id=Osmeric:badArgument Osmeric (zeros (0, 3, 2^32 + 1), 3)
 
@@ -215,13 +276,14 @@
 %!   assert (err.identifier, "Osmeric:badArgument");
 %!   assert (strncmp (err.message, "Osmeric: expected", 17));
 %! end_try_catch
-%! assert (Osmeric (0, 3), 19);
+%! assert (Osmeric (0, 3), 19 - 10 * is_planar ());
 
 ## "help Osmeric" shows the help text beside the plug-in.
 %!test
 %! text = evalc ("help Osmeric");
 %! assert (! isempty (strfind (text, "R = Osmeric(I, D)")));
 %! assert (! isempty (strfind (text, "Osmeric:outOfMemory")));
+%! assert (! isempty (strfind (text, "Ctrl-C")));
 
 ## Memory running out, made real by lowering this process's soft limit of
 ## address space just above what it uses: each stage of a call that cannot
@@ -252,10 +314,14 @@
 %! ## 512 rows, 400 columns, 300 pages: 234 MiB per float image, 469 MiB as
 %! ## the double result.
 %! I = zeros (512, 400, 300, "uint8");
-%! stages = {100, "out of memory for the images of the call";          # the input image
-%!           234 + 64, ["\\[instance\\(0,0,0,0,[^,]*,non-shared\\)\\] CImg<float>::CImg\\(\\) : ", ...
-%!                      "Failed to allocate memory for image \\(400,512,300,1\\)\\."];  # the result image
-%!           2 * 234 + 160, "the result array cannot be allocated"};     # the result array
+%! stages = {100, ["out of memory: the single-precision copy of the image I, of size ", ...
+%!                 "512 x 400 x 300 \\(234.4 MiB\\), could not be allocated\\.$"];
+%!           234 + 64, ["out of memory: the result image, 512 x 400 x 300 x 1 single ", ...
+%!                      "\\(234.4 MiB\\), could not be allocated: ", ...
+%!                      "\\[instance\\(0,0,0,0,[^,]*,non-shared\\)\\] CImg<float>::CImg\\(\\) : ", ...
+%!                      "Failed to allocate memory for image \\(400,512,300,1\\)\\."];
+%!           2 * 234 + 160, ["out of memory: the result array, 512 x 400 x 300 x 1 double ", ...
+%!                           "\\(468.8 MiB\\), could not be allocated\\."]};
 %! for k = 1:rows (stages)
 %!   try
 %!     call_with_room (I, stages{k,1});
@@ -266,3 +332,44 @@
 %!   end_try_catch
 %! endfor
 %! assert (size (Osmeric (I(1:8, 1:8, 1:8), 3)), [8 8 8]);
+
+## The help file alone, first on the path: it raises a clear error instead
+## of running as a script or hiding the plug-in for good.
+%!test
+%! help_file = fullfile (fileparts (which ("Osmeric")), "Osmeric.m");
+%! alone = tempname ();
+%! mkdir (alone);
+%! unwind_protect
+%!   copyfile (help_file, alone);
+%!   addpath (alone);
+%!   try
+%!     Osmeric (1, 3);
+%!     error ("Osmeric:test", "the help file did not raise an error");
+%!   catch err
+%!     assert (err.identifier, "Osmeric:pluginNotFound");
+%!     assert (! isempty (strfind (err.message, "cmake --build build")), err.message);
+%!     assert (! isempty (strfind (err.message, alone)), err.message);
+%!   end_try_catch
+%! unwind_protect_cleanup
+%!   rmpath (alone);
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (alone, "s");
+%! end_unwind_protect
+%! assert (Osmeric (0, 1), 1);
+
+## Values Octave holds in other forms than a full array (ranges, diagonal
+## and permutation matrices, scalars) are read as the full array they show.
+%!test
+%! [~, ~, P] = lu (magic (4));
+%! cases = {1:5, [1 2 3 4 5];
+%!          (0:0.5:3)', [0; 0.5; 1; 1.5; 2; 2.5; 3];
+%!          eye(4), full(eye(4));
+%!          single(eye(3)), full(single(eye(3)));
+%!          2 * eye(3, 5), full(2 * eye(3, 5));
+%!          P, full(P);
+%!          true, 1;
+%!          int16(-4), -4;
+%!          complex(eye(2), eye(2)), eye(2) + 0};
+%! for k = 1:rows (cases)
+%!   assert_same (Osmeric (cases{k,1}, 3), Osmeric (double (cases{k,2}), 3), "case %d", k);
+%! endfor

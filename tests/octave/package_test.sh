@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# package_test.sh OCTAVE_CLI PACKAGE_TARBALL
+# Installs the Octave package into a scratch prefix, as a user would with
+# pkg install, loads it and calls Osmeric. Nothing outside the scratch
+# directory is touched: its package list and prefixes are the scratch ones.
+set -euo pipefail
+octave=$1
+package=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+HOME=$scratch "$octave" -q -H --norc --no-window-system --eval "
+  pkg prefix '$scratch/prefix' '$scratch/arch';
+  pkg local_list '$scratch/octave_packages';
+  pkg install '$package';
+  pkg load osmeric;
+  where = which ('Osmeric');
+  printf ('Osmeric from %s\n', where);
+  assert (strncmp (where, '$scratch', numel ('$scratch')));
+  assert (Osmeric (0, 3), 19);
+  assert (size (Osmeric (zeros (4, 5, 6, 'single'), 9)), [4 5 6]);
+  text = evalc ('help Osmeric');
+  assert (! isempty (strfind (text, 'R = Osmeric(I, D)')));
+  try
+    Osmeric (1, 46341);
+    error ('no error raised');
+  catch err
+    assert (err.identifier, 'Osmeric:badArgument');
+  end_try_catch
+  printf ('the package works\n');
+"
