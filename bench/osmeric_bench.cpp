@@ -31,7 +31,7 @@ namespace {
 
 enum class Variant { Volume, Plane };
 enum class Input { Floats, Mask };
-enum class Path { Reference, Shipped, Ordered, OneThread, OnSet };
+enum class Path { Reference, Shipped, Ordered, Integer, OneThread, OnSet };
 
 // A path, and for OnSet the instruction set it runs on in place of the best.
 struct Kernel {
@@ -44,6 +44,7 @@ std::string kernelName(const Kernel& k) {
     case Path::Reference: return "reference";
     case Path::Shipped: return "shipped";
     case Path::Ordered: return "ordered";
+    case Path::Integer: return "integer";
     case Path::OneThread: return "one-thread";
     case Path::OnSet: return k.set->name;
   }
@@ -84,6 +85,7 @@ CImg<float> run(const Case& c, const Kernel& k) {
                                         : referencePlaneDiscTerm(image, c.g);
   KernelOptions options;
   if (k.path == Path::Ordered) options.integerPath = IntegerPath::Never;
+  if (k.path == Path::Integer) options.integerPath = IntegerPath::WhereExact;
   if (k.path == Path::OneThread) options.threads = 1;
   if (k.path == Path::OnSet) options.instructionSet = k.set;
   return c.variant == Variant::Volume ? volumeBallTerm(image, c.g, options)
@@ -166,6 +168,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (shipped == median_.end()) continue;
       std::printf("  %-34s %10s / shipped = %8.2f\n", base.c_str(), kernel.c_str(),
                   time / shipped->second);
+    }
+    std::printf("\nThe integer path against the ordered sum (how many times faster it is):\n");
+    for (const auto& [name, time] : median_) {
+      const std::string base = name.substr(0, name.rfind('/'));
+      if (name.substr(name.rfind('/') + 1) != "integer") continue;
+      const auto ordered = median_.find(base + "/ordered");
+      if (ordered != median_.end())
+        std::printf("  %-34s ordered / integer = %8.2f\n", base.c_str(), ordered->second / time);
     }
     printShares();
     std::printf("instruction set: %s, threads: %u\n", detectedInstructionSet().name,
@@ -269,6 +279,11 @@ int main(int argc, char** argv) {
     registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Floats}, againstReference);
     registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Mask}, {{Path::Shipped}, {Path::Ordered}});
   }
+  // Where the integer path starts to pay: both paths on masks around the rule.
+  for (int g : {8, 10, 11, 13})
+    registerCase({Variant::Volume, 128, 128, 128, g, Input::Mask}, {{Path::Ordered}, {Path::Integer}});
+  for (int g : {9, 11})
+    registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Mask}, {{Path::Ordered}, {Path::Integer}});
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
