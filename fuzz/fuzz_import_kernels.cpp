@@ -33,10 +33,12 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/host_array.h"
 #include "host/osmeric_call.h"
+#include "host/transpose_dispatch.h"
 #include "term/cpu_dispatch.h"
 #include "term/footprint.h"
 #include "term/kernel_options.h"
@@ -438,6 +440,54 @@ void checkGateway(const HostArrayView& image, const std::vector<int>& dims, doub
         }
 }
 
+// Every instruction set's transposes of one slice of up to 40 x 40, its
+// buffers starting anywhere on a cache line, in two bands, cached and
+// streamed, against the element formula, bit for bit: raw bytes, so NaNs
+// with payloads and subnormals too. The call above meets only the set this
+// machine picks, on shapes too small for its blocks.
+template <typename T>
+void checkTransposesOf(const Bytes& in) {
+  const std::size_t w = 1 + in.at(3) % 40, h = 1 + in.at(4) % 40;
+  const std::size_t hostOffset = in.at(5) % 16, imageOffset = in.at(6) % 16;
+  std::vector<T> hostBuffer(w * h + 16);
+  T* columns = hostBuffer.data() + hostOffset % (64 / sizeof(T));
+  for (std::size_t i = 0; i < w * h; ++i) {
+    std::uint8_t bytes[sizeof(T)];
+    for (std::size_t b = 0; b < sizeof(T); ++b)
+      bytes[b] = in.at(kHeader + (i * sizeof(T) + b) % std::max<std::size_t>(in.size(), 1));
+    std::memcpy(&columns[i], bytes, sizeof(T));
+  }
+  const std::size_t lineCut = in.at(9) % (h + 1), columnCut = in.at(10) % (w + 1);
+  const auto sameBitsAs = [](auto a, auto b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const TransposeSet& set : transposeSets()) {
+    if (!set.available()) continue;
+    for (TransposeStores stores : {TransposeStores::Cached, TransposeStores::Streamed}) {
+      std::vector<float> imageBuffer(w * h + 16);
+      float* rows = imageBuffer.data() + imageOffset;
+      for (const auto& band : {std::array<std::size_t, 2>{0, lineCut}, {lineCut, h}}) {
+        if constexpr (std::is_same_v<T, float>)
+          set.kernels->importSingle(columns, rows, w, h, band[0], band[1], stores);
+        else
+          set.kernels->importDouble(columns, rows, w, h, band[0], band[1], stores);
+      }
+      for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x)
+          FUZZ_CHECK_WHY(sameBitsAs(rows[x + w * y], static_cast<float>(columns[y + h * x])),
+                         std::string(set.name) + " import " + std::to_string(x) + "," +
+                             std::to_string(y));
+      std::vector<double> backBuffer(w * h + 8);
+      double* back = backBuffer.data() + hostOffset % 8;
+      for (const auto& band : {std::array<std::size_t, 2>{0, columnCut}, {columnCut, w}})
+        set.kernels->exportDouble(rows, back, w, h, band[0], band[1], stores);
+      for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x)
+          FUZZ_CHECK_WHY(sameBitsAs(back[y + h * x], static_cast<double>(rows[x + w * y])),
+                         std::string(set.name) + " export " + std::to_string(x) + "," +
+                             std::to_string(y));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -448,6 +498,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Bytes in(data, size);
+  if (in.at(8) & 1)
+    checkTransposesOf<float>(in);
+  else
+    checkTransposesOf<double>(in);
   const int classId = in.at(0) % 18;
   const int n = in.at(1) % 6;
 

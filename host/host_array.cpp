@@ -3,6 +3,7 @@
 #include <new>
 
 #include "mex_api.h"
+#include "term/image_allocation.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ CImg<float> allocateImportImage(const ImageExtents& e) {
   CImg<float> image;
   const std::size_t count = static_cast<std::size_t>(e.width) * e.height * e.depth * e.spectrum;
   image._data = count ? new float[count] : nullptr;
+  adviseHugePages(image._data, count * sizeof(float));
   image._width = e.width;
   image._height = e.height;
   image._depth = e.depth;

@@ -6,9 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "term/cimg_config.h"
-#include "transpose_block.h"
+#include "transpose_dispatch.h"
 
 // What the import reads of one host array.
 struct HostArrayView {
@@ -85,64 +86,80 @@ inline CImg<float> makeImageFromView(const HostArrayView& view, bool vdata) {
 }
 
 // Host blocks run down the columns, images along the rows: each slice is a
-// transpose, copied in square tiles so that neither side strides through
+// transpose. The classes that matter for speed (single and double in,
+// double out) go through the instruction set's tiled blocks; the others are
+// copied in square tiles of this side, so that neither side strides through
 // memory a page at a time.
 constexpr std::size_t kTransposeTile = 32;
 
+// Destinations of this many bytes or more are written past the caches where
+// the instruction set can: they would not stay there anyway, and their
+// lines need not be read before they are written.
+constexpr std::size_t kStreamedTransposeBytes = std::size_t{4} << 20;
+
+inline TransposeStores transposeStoresFor(std::size_t destinationBytes) {
+  return destinationBytes >= kStreamedTransposeBytes ? TransposeStores::Streamed
+                                                     : TransposeStores::Cached;
+}
+
+// Image lines y0 .. y1 - 1 of one slice from its host columns (h elements
+// each): a unit of the import that a caller may run on any thread.
 template <typename T>
-void cpMatlabData(CImg<float>& image, const T* block) {
-  const std::size_t w = image._width, h = image._height;
-  const std::size_t slices = static_cast<std::size_t>(image._depth) * image._spectrum;
-  for (std::size_t slice = 0; slice < slices; ++slice) {
-    const T* columns = block + h * w * slice;
-    float* rows = image._data + w * h * slice;
-    for (std::size_t y0 = 0; y0 < h; y0 += kTransposeTile)
-      for (std::size_t x0 = 0; x0 < w; x0 += kTransposeTile) {
-        const std::size_t yEnd = std::min(h, y0 + kTransposeTile);
-        const std::size_t xEnd = std::min(w, x0 + kTransposeTile);
-#if OSMERIC_TRANSPOSE_BLOCKS
-        if constexpr (kImportsByBlocks<T>)
-          if ((yEnd - y0) % 4 == 0 && (xEnd - x0) % 4 == 0) {
-            for (std::size_t y = y0; y < yEnd; y += 4)
-              for (std::size_t x = x0; x < xEnd; x += 4)
-                importBlock4(columns + y + h * x, h, rows + x + w * y, w);
-            continue;
-          }
-#endif
-        for (std::size_t y = y0; y < yEnd; ++y)
-          for (std::size_t x = x0; x < xEnd; ++x)
+void importLines(const T* columns, float* rows, std::size_t w, std::size_t h, std::size_t y0,
+                 std::size_t y1, TransposeStores stores) {
+  if constexpr (std::is_same_v<T, float>) {
+    detectedTransposes().importSingle(columns, rows, w, h, y0, y1, stores);
+  } else if constexpr (std::is_same_v<T, double>) {
+    detectedTransposes().importDouble(columns, rows, w, h, y0, y1, stores);
+  } else {
+    for (std::size_t yTile = y0; yTile < y1; yTile += kTransposeTile)
+      for (std::size_t xTile = 0; xTile < w; xTile += kTransposeTile) {
+        const std::size_t yEnd = std::min(y1, yTile + kTransposeTile);
+        const std::size_t xEnd = std::min(w, xTile + kTransposeTile);
+        for (std::size_t y = yTile; y < yEnd; ++y)
+          for (std::size_t x = xTile; x < xEnd; ++x)
             rows[x + w * y] = static_cast<float>(columns[y + h * x]);
       }
   }
 }
 
+template <typename T>
+void cpMatlabData(CImg<float>& image, const T* block) {
+  const std::size_t w = image._width, h = image._height;
+  const std::size_t slices = static_cast<std::size_t>(image._depth) * image._spectrum;
+  const TransposeStores stores = transposeStoresFor(image.size() * sizeof(float));
+  for (std::size_t slice = 0; slice < slices; ++slice)
+    importLines(block + h * w * slice, image._data + w * h * slice, w, h, 0, h, stores);
+}
+
 // The host dimension vector of an exported image: height, width, depth, spectrum.
 std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image);
+
+// Image columns x0 .. x1 - 1 of one slice into its host columns: a unit of
+// the export that a caller may run on any thread.
+template <typename T>
+void exportColumns(const float* rows, T* columns, std::size_t w, std::size_t h, std::size_t x0,
+                   std::size_t x1, TransposeStores stores) {
+  if constexpr (std::is_same_v<T, double>) {
+    detectedTransposes().exportDouble(rows, columns, w, h, x0, x1, stores);
+  } else {
+    for (std::size_t xTile = x0; xTile < x1; xTile += kTransposeTile)
+      for (std::size_t yTile = 0; yTile < h; yTile += kTransposeTile) {
+        const std::size_t yEnd = std::min(h, yTile + kTransposeTile);
+        const std::size_t xEnd = std::min(x1, xTile + kTransposeTile);
+        for (std::size_t x = xTile; x < xEnd; ++x)
+          for (std::size_t y = yTile; y < yEnd; ++y)
+            columns[y + h * x] = static_cast<T>(rows[x + w * y]);
+      }
+  }
+}
 
 // Writes the whole image, widened to T, into a host block of its element count.
 template <typename T>
 void populate_maltlab_array(const CImg<float>& image, T* block) {
   const std::size_t w = image._width, h = image._height;
   const std::size_t slices = static_cast<std::size_t>(image._depth) * image._spectrum;
-  for (std::size_t slice = 0; slice < slices; ++slice) {
-    const float* rows = image._data + w * h * slice;
-    T* columns = block + h * w * slice;
-    for (std::size_t x0 = 0; x0 < w; x0 += kTransposeTile)
-      for (std::size_t y0 = 0; y0 < h; y0 += kTransposeTile) {
-        const std::size_t yEnd = std::min(h, y0 + kTransposeTile);
-        const std::size_t xEnd = std::min(w, x0 + kTransposeTile);
-#if OSMERIC_TRANSPOSE_BLOCKS
-        if constexpr (kExportsByBlocks<T>)
-          if ((yEnd - y0) % 4 == 0 && (xEnd - x0) % 4 == 0) {
-            for (std::size_t x = x0; x < xEnd; x += 4)
-              for (std::size_t y = y0; y < yEnd; y += 4)
-                exportBlock4(rows + x + w * y, w, columns + y + h * x, h);
-            continue;
-          }
-#endif
-        for (std::size_t x = x0; x < xEnd; ++x)
-          for (std::size_t y = y0; y < yEnd; ++y)
-            columns[y + h * x] = static_cast<T>(rows[x + w * y]);
-      }
-  }
+  const TransposeStores stores = transposeStoresFor(image.size() * sizeof(T));
+  for (std::size_t slice = 0; slice < slices; ++slice)
+    exportColumns(image._data + w * h * slice, block + h * w * slice, w, h, 0, w, stores);
 }

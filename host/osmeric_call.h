@@ -32,16 +32,20 @@ CImg<float> variantTerm(const CImg<float>& input, int diameter,
 }
 
 // The images are locals: they are released newest first, also when an
-// exception passes.
+// exception passes, but for the input image, which goes as soon as the
+// kernel has read it.
 template <bool kPlanar, typename HostArray, typename Import, typename Export>
 void osmericCall(HostArray* plhs[], int nrhs, const HostArray* prhs[], Import importArray,
                  Export exportImage) {
   using namespace osmeric_slot;
   if (nrhs < IN_END) refuseOsmericCall();
-  const CImg<float> input = importArray(prhs[IN_IMAGE], kPlanar);
+  CImg<float> input = importArray(prhs[IN_IMAGE], kPlanar);
   const CImg<float> parameter = importArray(prhs[IN_DIAMETER], true);
   if (parameter.is_empty()) refuseOsmericCall();
   const int diameter = diameterFromNumber(parameter(0));
   const CImg<float> result = variantTerm<kPlanar>(input, diameter);
+  // Needed no more once the kernel is done: released before the host array
+  // is made, so that a call holds at most the result image and that array.
+  input.assign();
   plhs[OUT_TERM] = exportImage(result);
 }

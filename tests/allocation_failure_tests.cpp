@@ -1,9 +1,9 @@
-// The result image that cannot be allocated, made for real. A child process
-// caps its address space once the input image exists (when the plug-in
-// first looks at the diameter argument), so the import succeeds and the
-// kernel's result buffer cannot be had. The child sends the outcome back
-// through a pipe. POSIX processes: Linux only (the Windows plug-in's case is
-// in caught_failure_tests). Memcheck runs it too.
+// A call's memory, made for real in child processes whose address space is
+// capped once the input image exists (when the plug-in first looks at the
+// diameter argument): a result image that cannot be allocated, and the peak
+// of a call that succeeds. Each child sends its outcome back through a
+// pipe. POSIX processes: Linux only (the Windows plug-in's failure is in
+// caught_failure_tests). Memcheck runs it too.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -21,17 +22,52 @@
 
 namespace {
 
-// Room for 32 MiB more than the process holds once the input image exists:
-// less than any result image below.
+// Room for 32 MiB more than the process holds once the input image exists,
+// or for that much more than a given size: less than any image below.
 constexpr unsigned long long kHeadroom = 32ull << 20;
+unsigned long long roomBeyondHeadroom = 0;
 
 void capAddressSpace() {
   std::ifstream status("/proc/self/status");
   unsigned long long kib = 0;
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmSize:", 0) == 0) kib = std::strtoull(line.c_str() + 7, nullptr, 10);
-  const rlimit cap{kib * 1024 + kHeadroom, kib * 1024 + kHeadroom};
+  const unsigned long long limit = kib * 1024 + roomBeyondHeadroom + kHeadroom;
+  const rlimit cap{limit, limit};
   if (kib == 0 || setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(3);
+}
+
+// Runs report() in a child process and returns what it wrote, with the
+// child's exit status checked.
+template <class Report>
+std::string inChild(Report report) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return "no child";
+  if (child == 0) {
+    close(pipeEnds[0]);
+    int status = 0;
+    {
+      const std::string text = report();
+      if (write(pipeEnds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        status = 4;
+      if (::testing::Test::HasFailure()) status = 5;
+    }
+    close(pipeEnds[1]);
+    std::exit(status);  // destructors of statics run, so memcheck sees a clean exit
+  }
+  close(pipeEnds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(pipeEnds[0]);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the child ended with status " << status << ": " << text;
+  return text;
 }
 
 struct TooLarge {
@@ -83,32 +119,7 @@ std::string reportOfCall(const TooLarge& c) {
 class ResultAllocationFailure : public ::testing::TestWithParam<TooLarge> {};
 
 TEST_P(ResultAllocationFailure, IsInstanceExceptionNamingTheExtents) {
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipeEnds[0]);
-    int status = 0;
-    {
-      const std::string report = reportOfCall(GetParam());
-      if (write(pipeEnds[1], report.data(), report.size()) != static_cast<ssize_t>(report.size()))
-        status = 4;
-      if (::testing::Test::HasFailure()) status = 5;
-    }
-    close(pipeEnds[1]);
-    std::exit(status);  // destructors of statics run, so memcheck sees a clean exit
-  }
-  close(pipeEnds[1]);
-  std::string report;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  close(pipeEnds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child died";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << report;
+  const std::string report = inChild([&] { return reportOfCall(GetParam()); });
 
   // The image library's own wording for a failed image allocation; the null
   // buffer as this C library prints a null %p.
@@ -126,5 +137,33 @@ INSTANTIATE_TEST_SUITE_P(BothVariants, ResultAllocationFailure, ::testing::Value
                          [](const ::testing::TestParamInfo<TooLarge>& info) {
                            return std::string(info.param.name);
                          });
+
+// The input image is released before the host array is made: a call adds
+// at most the result image and the host array, 12 bytes per element, never
+// the 16 of the three together. Beyond what holds the input image, the cap
+// leaves room for the host array (and 32 MiB), which the result image fits
+// in while the input image is still there: 2^25 elements, images of
+// 128 MiB and a 256 MiB array.
+TEST(CallMemory, TheInputImageIsGoneBeforeTheHostArrayIsMade) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator holds freed blocks in quarantine";
+#endif
+  if (const char* preload = std::getenv("LD_PRELOAD"))
+    if (std::strstr(preload, "vgpreload"))
+      GTEST_SKIP() << "memcheck's allocator keeps freed blocks in the address space";
+  const std::string report = inChild([] {
+    const HostArray image = makeArray(mxUINT8_CLASS, {4096, 2048, 1, 4});
+    const HostArray diameter = makeScalar(3);
+    roomBeyondHeadroom = 8ull << 25;
+    mxTestOnFirstQuery(diameter.get(), capAddressSpace);
+    try {
+      const HostArray result = callPlugin(volumetric(), {image.get(), diameter.get()});
+      return std::string(result ? "result" : "no result");
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+  });
+  EXPECT_EQ(report, "result");
+}
 
 }  // namespace

@@ -1,12 +1,20 @@
 // The tiled host/image transposes against the element formula, on shapes
-// around the tile and block sizes, for the classes with a block path and one
-// without.
+// around the tile and block sizes: every instruction set this machine runs,
+// over whole slices and over bands of them, for the classes with a block
+// path and one without.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "host/host_array.h"
+#include "host/mex_api.h"
+#include "host/transpose_dispatch.h"
 
 namespace {
 
@@ -14,13 +22,33 @@ struct Extents {
   int rows, columns, pages;
 };
 
+void PrintTo(const Extents& e, std::ostream* os) {
+  *os << e.rows << "x" << e.columns << "x" << e.pages;
+}
+
+const Extents kShapes[] = {{1, 1, 1},   {1, 7, 2},   {5, 1, 1},    {4, 4, 1},    {3, 5, 2},
+                           {8, 8, 1},   {16, 16, 1}, {17, 33, 2},  {32, 64, 1},  {37, 70, 3},
+                           {64, 36, 1}, {80, 48, 1}, {129, 67, 1}, {96, 160, 1}, {255, 257, 1}};
+
+// Host elements that differ in every position and that single precision
+// holds exactly, but for a few doubles that must round.
+template <typename T>
+std::vector<T> hostBlock(std::size_t count) {
+  std::vector<T> block(count);
+  for (std::size_t i = 0; i < count; ++i) block[i] = static_cast<T>((i * 37 + 11) % 251) / T(2);
+  if constexpr (std::is_same_v<T, double>)
+    for (std::size_t i = 0; i < count; i += 7) block[i] = 0.1 * static_cast<double>(i) + 1e-12;
+  return block;
+}
+
 template <typename T>
 void expectImportAndExportMatch(const Extents& e) {
   const std::size_t count = std::size_t(e.rows) * e.columns * e.pages;
-  std::vector<T> block(count);
-  for (std::size_t i = 0; i < count; ++i) block[i] = static_cast<T>((i * 37 + 11) % 251) / T(2);
+  const std::vector<T> block = hostBlock<T>(count);
   const int dims[] = {e.rows, e.columns, e.pages};
-  const HostArrayView view{sizeof(T) == 8 ? 6 : sizeof(T) == 4 ? 7 : 11, 3, dims, block.data()};
+  const int classId = sizeof(T) == 8 ? mxDOUBLE_CLASS : sizeof(T) == 4 ? mxSINGLE_CLASS
+                                                                        : mxUINT16_CLASS;
+  const HostArrayView view{classId, 3, dims, block.data()};
   const CImg<float> image = makeImageFromView(view, false);
   ASSERT_EQ(image.width(), e.columns);
   ASSERT_EQ(image.height(), e.rows);
@@ -36,15 +64,108 @@ void expectImportAndExportMatch(const Extents& e) {
     ASSERT_EQ(back[i], static_cast<double>(static_cast<float>(block[i]))) << i;
 }
 
-TEST(HostTranspose, MovesEveryElementToItsPlace) {
-  const Extents shapes[] = {{1, 1, 1},   {1, 7, 2},   {5, 1, 1},   {4, 4, 1},   {3, 5, 2},
-                            {16, 16, 1}, {17, 33, 2}, {32, 64, 1}, {37, 70, 3}, {64, 36, 1}};
-  for (const Extents& e : shapes) {
-    SCOPED_TRACE(std::to_string(e.rows) + "x" + std::to_string(e.columns) + "x" +
-                 std::to_string(e.pages));
-    expectImportAndExportMatch<float>(e);
-    expectImportAndExportMatch<double>(e);
-    expectImportAndExportMatch<unsigned short>(e);
+class HostTranspose : public ::testing::TestWithParam<Extents> {};
+
+TEST_P(HostTranspose, MovesEveryElementToItsPlace) {
+  expectImportAndExportMatch<float>(GetParam());
+  expectImportAndExportMatch<double>(GetParam());
+  expectImportAndExportMatch<unsigned short>(GetParam());
+}
+
+// Bands of a slice, as threads would take them: three uneven parts.
+template <typename T>
+void expectBandsOfEverySet(const Extents& e) {
+  const std::size_t w = e.columns, h = e.rows;
+  const std::vector<T> columns = hostBlock<T>(w * h);
+  const std::size_t lineCuts[] = {0, h / 3, std::min(h, 2 * h / 3 + 1), h};
+  const std::size_t columnCuts[] = {0, w / 5, std::min(w, w / 2 + 1), w};
+  for (const TransposeSet& set : transposeSets())
+    for (TransposeStores stores : {TransposeStores::Cached, TransposeStores::Streamed}) {
+    if (!set.available()) continue;
+    SCOPED_TRACE(std::string(set.name) + (stores == TransposeStores::Streamed ? " streamed" : ""));
+    std::vector<float> rows(w * h, -1.0f);
+    for (int band = 0; band < 3; ++band) {
+      if constexpr (std::is_same_v<T, float>)
+        set.kernels->importSingle(columns.data(), rows.data(), w, h, lineCuts[band],
+                                  lineCuts[band + 1], stores);
+      else
+        set.kernels->importDouble(columns.data(), rows.data(), w, h, lineCuts[band],
+                                  lineCuts[band + 1], stores);
+    }
+    for (std::size_t y = 0; y < h; ++y)
+      for (std::size_t x = 0; x < w; ++x)
+        ASSERT_EQ(rows[x + w * y], static_cast<float>(columns[y + h * x])) << x << ", " << y;
+    std::vector<double> back(w * h, -1.0);
+    for (int band = 0; band < 3; ++band)
+      set.kernels->exportDouble(rows.data(), back.data(), w, h, columnCuts[band],
+                                columnCuts[band + 1], stores);
+    for (std::size_t i = 0; i < w * h; ++i)
+      ASSERT_EQ(back[i], static_cast<double>(static_cast<float>(columns[i]))) << i;
+  }
+}
+
+TEST_P(HostTranspose, EveryInstructionSetGivesTheSameBandByBand) {
+  expectBandsOfEverySet<float>(GetParam());
+  expectBandsOfEverySet<double>(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HostTranspose, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<Extents>& info) {
+                           return std::to_string(info.param.rows) + "x" +
+                                  std::to_string(info.param.columns) + "x" +
+                                  std::to_string(info.param.pages);
+                         });
+
+// Buffers that start anywhere on a cache line, as a host's and an
+// allocator's do: the block grid moves, and what lies beside it is copied
+// by the blocks at the edges.
+TEST(HostTranspose, EveryAlignmentOfEitherBuffer) {
+  const std::size_t w = 48, h = 64;
+  const std::vector<float> source = hostBlock<float>(w * h + 16);
+  for (std::size_t hostOffset : {0, 1, 4, 12})
+    for (std::size_t imageOffset : {0, 3, 4, 15})
+      for (const TransposeSet& set : transposeSets())
+        for (TransposeStores stores : {TransposeStores::Cached, TransposeStores::Streamed}) {
+          if (!set.available()) continue;
+          SCOPED_TRACE(std::string(set.name) + " " + std::to_string(hostOffset) + " " +
+                       std::to_string(imageOffset));
+          const float* columns = source.data() + hostOffset;
+          std::vector<float> rowBuffer(w * h + 16, -1.0f);
+          float* rows = rowBuffer.data() + imageOffset;
+          set.kernels->importSingle(columns, rows, w, h, 0, h, stores);
+          for (std::size_t y = 0; y < h; ++y)
+            for (std::size_t x = 0; x < w; ++x)
+              ASSERT_EQ(rows[x + w * y], columns[y + h * x]) << x << ", " << y;
+          ASSERT_EQ(rowBuffer[imageOffset + w * h], -1.0f) << "past the slice";
+          std::vector<double> backBuffer(w * h + 8, -1.0);
+          double* back = backBuffer.data() + hostOffset % 8;
+          set.kernels->exportDouble(rows, back, w, h, 0, w, stores);
+          for (std::size_t i = 0; i < w * h; ++i) ASSERT_EQ(back[i], columns[i]) << i;
+          ASSERT_EQ(back[w * h], -1.0) << "past the slice";
+        }
+}
+
+// NaNs keep their payload through the single-precision import and the
+// export, and a double NaN stays a NaN, in every set.
+TEST(HostTranspose, NaNsAndInfinitiesPassInEverySet) {
+  const std::size_t w = 16, h = 16;
+  std::vector<float> columns(w * h, 1.0f);
+  std::uint32_t payload = 0x7fa00001u;  // quiet, with a payload
+  std::memcpy(&columns[5], &payload, sizeof payload);
+  columns[17] = -INFINITY;
+  for (const TransposeSet& set : transposeSets()) {
+    if (!set.available()) continue;
+    SCOPED_TRACE(set.name);
+    std::vector<float> rows(w * h);
+    set.kernels->importSingle(columns.data(), rows.data(), w, h, 0, h, TransposeStores::Cached);
+    std::uint32_t bits;
+    std::memcpy(&bits, &rows[0 + w * 5], sizeof bits);
+    EXPECT_EQ(bits, payload);
+    EXPECT_EQ(rows[1 + w * 1], -INFINITY);
+    std::vector<double> back(w * h);
+    set.kernels->exportDouble(rows.data(), back.data(), w, h, 0, w, TransposeStores::Streamed);
+    EXPECT_TRUE(std::isnan(back[5]));
+    EXPECT_EQ(back[17], -INFINITY);
   }
 }
 

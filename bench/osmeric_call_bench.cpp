@@ -1,0 +1,286 @@
+// The whole call of the built plug-ins beside its parts and its floors, side
+// by side in one run, one thread:
+//
+//   osmeric_call_bench warm [REPETITIONS]
+//     Freed buffers serve the next call (the heap keeps them), so no page is
+//     fresh. For 128^3, g = 3 (volumetric) and the plane 2048^2, g = 15
+//     (planar): the call, the kernel alone, the call minus the kernel, and
+//     the plain loops that copy the same element counts (a float copy of the
+//     input and a float-to-double copy of the result), with their ratio.
+//
+//   osmeric_call_bench fresh [REPETITIONS]
+//     Allocations as a host makes them: every large buffer is a new mapping.
+//     For 1024 x 1024 x 256, g = 3: the call and its page faults, against the
+//     floor of the kernel alone on warm buffers plus one plain
+//     float-to-double copy into a fresh host-sized array.
+//
+//   osmeric_call_bench peak
+//     What one call on 256^3 single adds to the process at its peak (the
+//     growth of its largest resident set), in MiB.
+//
+// Random floats in [0, 1), class single. Medians of REPETITIONS (default 9
+// warm, 3 fresh), after one call of each to warm up.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "host/host_array.h"
+#include "host/mx_binding.h"
+#include "mex_plugin.h"
+#include "mx_test_host.h"
+#include "term/plane_term.h"
+#include "term/volume_term.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Keeps the compiler from dropping a copy whose result is never read.
+volatile double sink = 0;
+
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+struct Timing {
+  double seconds;
+  long faults;
+};
+
+Timing timed(const std::function<void()>& work) {
+  const long faults = minorFaults();
+  const auto start = Clock::now();
+  work();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return {seconds, minorFaults() - faults};
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct Case {
+  const char* name;
+  bool planar;
+  std::vector<int> dims;  // host dimensions of the single-precision input
+  int diameter;
+};
+
+struct HostArrays {
+  mxArray* image;
+  mxArray* diameter;
+  ~HostArrays() {
+    mxTestDestroyArray(image);
+    mxTestDestroyArray(diameter);
+  }
+};
+
+void fillRandom(mxArray* image) {
+  float* values = static_cast<float*>(mxTestRealData(image));
+  std::mt19937 random(12345);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (std::size_t i = 0; i < mxTestElementCount(image); ++i) values[i] = unit(random);
+}
+
+CImg<float> kernelOf(const Case& c, const CImg<float>& input) {
+  return c.planar ? planeDiscTerm(input, c.diameter) : volumeBallTerm(input, c.diameter);
+}
+
+// The plain loops of the same element counts. Their buffers are allocated
+// once and stay warm; `sink` keeps the compiler from dropping them.
+struct PlainCopies {
+  std::vector<float> from, to;
+  std::vector<double> wide;
+  explicit PlainCopies(std::size_t inputCount, std::size_t resultCount)
+      : from(std::max(inputCount, resultCount), 0.5f), to(inputCount), wide(resultCount) {}
+  void floatCopy() {
+    const float* __restrict in = from.data();
+    float* __restrict out = to.data();
+    for (std::size_t i = 0; i < to.size(); ++i) out[i] = in[i];
+  }
+  void widenCopy() {
+    const float* __restrict in = from.data();
+    double* __restrict out = wide.data();
+    for (std::size_t i = 0; i < wide.size(); ++i) out[i] = in[i];
+  }
+};
+
+// What the host sees of one call: the result array is destroyed at once.
+void callOnce(const MexPlugin& plugin, const HostArrays& arrays) {
+  mxArray* plhs[1] = {nullptr};
+  const mxArray* prhs[2] = {arrays.image, arrays.diameter};
+  plugin.call(1, plhs, 2, prhs);
+  if (!plhs[0]) std::abort();
+  mxTestDestroyArray(plhs[0]);
+}
+
+HostArrays argumentsOf(const Case& c) {
+  const int scalar[] = {1, 1};
+  HostArrays arrays{mxTestCreateArray(mxSINGLE_CLASS, static_cast<int>(c.dims.size()),
+                                      c.dims.data(), 0),
+                    mxTestCreateArray(mxDOUBLE_CLASS, 2, scalar, 0)};
+  if (!arrays.image || !arrays.diameter) std::abort();
+  fillRandom(arrays.image);
+  *mxGetPr(arrays.diameter) = c.diameter;
+  return arrays;
+}
+
+CImg<float> inputImageOf(const Case& c, const HostArrays& arrays) {
+  const HostArrayView view{mxSINGLE_CLASS, static_cast<int>(c.dims.size()), c.dims.data(),
+                           mxTestRealData(arrays.image)};
+  return makeImageFromView(view, c.planar);
+}
+
+std::size_t resultCountOf(const Case& c, const CImg<float>& input) {
+  return c.planar ? std::size_t(input.width()) * input.height() * input.spectrum()
+                  : input.size();
+}
+
+void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions) {
+#if defined(__GLIBC__)
+  // No buffer of any size is a fresh mapping: freed ones stay in the heap
+  // and serve the next call.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, -1);
+#endif
+  const Case cases[] = {{"volume 128^3, g = 3", false, {128, 128, 128}, 3},
+                        {"plane 2048^2, g = 15", true, {2048, 2048}, 15}};
+  std::printf("%-22s %9s %9s %9s %9s %9s %7s %9s %9s %7s\n", "warm", "call ms", "kernel",
+              "rest", "copy f", "copy f>d", "rest/cp", "import", "export", "faults");
+  for (const Case& c : cases) {
+    const MexPlugin& plugin = c.planar ? planar : volumetric;
+    const HostArrays arrays = argumentsOf(c);
+    const CImg<float> input = inputImageOf(c, arrays);
+    PlainCopies copies(input.size(), resultCountOf(c, input));
+    CImg<float> imported = input;  // a warm image of the input's extents
+    std::vector<double> wide(resultCountOf(c, input));
+    const CImg<float> result = kernelOf(c, input);
+    std::vector<double> call, kernel, floatCopy, widenCopy, rest, import, exportTimes;
+    long faults = 0;
+    for (int i = 0; i <= repetitions; ++i) {  // round 0 warms up
+      const Timing t = timed([&] { callOnce(plugin, arrays); });
+      const Timing k = timed([&] { kernelOf(c, input); });
+      const Timing f = timed([&] { copies.floatCopy(); });
+      const Timing d = timed([&] { copies.widenCopy(); });
+      const Timing im = timed([&] {
+        cpMatlabData(imported, static_cast<const float*>(mxTestRealData(arrays.image)));
+      });
+      const Timing ex = timed([&] { populate_maltlab_array(result, wide.data()); });
+      if (i == 0) continue;
+      import.push_back(im.seconds);
+      exportTimes.push_back(ex.seconds);
+      call.push_back(t.seconds);
+      kernel.push_back(k.seconds);
+      floatCopy.push_back(f.seconds);
+      widenCopy.push_back(d.seconds);
+      rest.push_back(t.seconds - k.seconds);
+      faults += t.faults;
+    }
+    const double copy = median(floatCopy) + median(widenCopy);
+    std::printf("%-22s %9.3f %9.3f %9.3f %9.3f %9.3f %7.2f %9.3f %9.3f %7ld\n", c.name,
+                1e3 * median(call), 1e3 * median(kernel), 1e3 * median(rest),
+                1e3 * median(floatCopy), 1e3 * median(widenCopy), median(rest) / copy,
+                1e3 * median(import), 1e3 * median(exportTimes), faults / repetitions);
+  }
+}
+
+void fresh(const MexPlugin& volumetric, int repetitions) {
+  const Case c{"volume 1024x1024x256, g = 3", false, {1024, 1024, 256}, 3};
+  const HostArrays arrays = argumentsOf(c);
+  std::vector<double> call, copy, kernel, importFresh, kernelFresh, exportFresh;
+  long callFaults = 0, copyFaults = 0;
+  {
+    // The result as the kernel leaves it, for the copy into a fresh array.
+    const std::size_t count = mxTestElementCount(arrays.image);
+    std::vector<float> result(count, 0.5f);
+    for (int i = 0; i <= repetitions; ++i) {
+      const Timing t = timed([&] { callOnce(volumetric, arrays); });
+      const Timing d = timed([&] {
+        // As the test host makes a result array: zeroed, a new mapping.
+        double* wide = static_cast<double*>(std::calloc(count, sizeof(double)));
+        if (!wide) std::abort();
+        for (std::size_t j = 0; j < count; ++j) wide[j] = result[j];
+        sink = sink + wide[count / 2];
+        std::free(wide);
+      });
+      CImg<float> input;
+      const Timing im = timed([&] { input = inputImageOf(c, arrays); });
+      CImg<float> result;
+      const Timing k = timed([&] { result = kernelOf(c, input); });
+      input.assign();
+      const Timing ex = timed([&] { mxTestDestroyArray(makeMatlabArrayFromImage(result)); });
+      if (i == 0) continue;
+      importFresh.push_back(im.seconds);
+      kernelFresh.push_back(k.seconds);
+      exportFresh.push_back(ex.seconds);
+      call.push_back(t.seconds);
+      copy.push_back(d.seconds);
+      callFaults += t.faults;
+      copyFaults += d.faults;
+    }
+  }
+#if defined(__GLIBC__)
+  // From here on the kernel's buffers stay in the heap between calls.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, -1);
+#endif
+  const CImg<float> input = inputImageOf(c, arrays);
+  for (int i = 0; i <= repetitions; ++i) {
+    const Timing k = timed([&] { kernelOf(c, input); });
+    if (i > 0) kernel.push_back(k.seconds);
+  }
+  const double floor = median(kernel) + median(copy);
+  std::printf("%-30s %9s %9s %9s %9s %9s %11s %11s\n", "fresh", "call s", "kernel", "copy f>d",
+              "floor", "call/fl", "call faults", "copy faults");
+  std::printf("%-30s %9.3f %9.3f %9.3f %9.3f %9.2f %11ld %11ld\n", c.name, median(call),
+              median(kernel), median(copy), floor, median(call) / floor, callFaults / repetitions,
+              copyFaults / repetitions);
+  std::printf("  its parts, fresh: import %.3f s, kernel %.3f s, export %.3f s\n",
+              median(importFresh), median(kernelFresh), median(exportFresh));
+}
+
+void peak(const MexPlugin& volumetric) {
+  const Case c{"volume 256^3", false, {256, 256, 256}, 3};
+  const HostArrays arrays = argumentsOf(c);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  callOnce(volumetric, arrays);
+  getrusage(RUSAGE_SELF, &after);
+  std::printf("%s, g = 3: one call adds %ld MiB at its peak (%zu elements)\n", c.name,
+              (after.ru_maxrss - before.ru_maxrss) / 1024, mxTestElementCount(arrays.image));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode != "warm" && mode != "fresh" && mode != "peak") {
+    std::fprintf(stderr, "usage: %s warm|fresh|peak [REPETITIONS]\n", argv[0]);
+    return 2;
+  }
+  const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : mode == "warm" ? 9 : 3;
+  const MexPlugin volumetric(OSMERIC_VOLUMETRIC_PLUGIN);
+  const MexPlugin planar(OSMERIC_PLANAR_PLUGIN);
+  if (mode == "warm")
+    warm(volumetric, planar, repetitions);
+  else if (mode == "fresh")
+    fresh(volumetric, repetitions);
+  else
+    peak(volumetric);
+  return 0;
+}

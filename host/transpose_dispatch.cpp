@@ -1,0 +1,44 @@
+#include "transpose_dispatch.h"
+
+// OSMERIC_X86_TRANSPOSE_KERNELS is set by the build when it compiles the
+// transpose files of the x86 sets beyond the baseline.
+#if defined(OSMERIC_X86_TRANSPOSE_KERNELS) && (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__x86_64__) || defined(__i386__))
+#define OSMERIC_CAN_DISPATCH_X86_TRANSPOSES 1
+#else
+#define OSMERIC_CAN_DISPATCH_X86_TRANSPOSES 0
+#endif
+
+OSMERIC_TRANSPOSE_KERNELS_OF(baseline)
+#if OSMERIC_CAN_DISPATCH_X86_TRANSPOSES
+OSMERIC_TRANSPOSE_KERNELS_OF(avx2)
+OSMERIC_TRANSPOSE_KERNELS_OF(avx512)
+#endif
+
+namespace {
+
+// The checks are built for the baseline: the set's files must not run
+// before one of these said yes. The runtime's checks include that the OS
+// saves the wide registers.
+const TransposeSet kTable[] = {
+#if OSMERIC_CAN_DISPATCH_X86_TRANSPOSES
+    {"avx512", [] { return bool(__builtin_cpu_supports("avx512f")); }, &avx512::transposeKernels},
+    {"avx2", [] { return bool(__builtin_cpu_supports("avx2")); }, &avx2::transposeKernels},
+#endif
+    {"baseline", [] { return true; }, &baseline::transposeKernels},
+};
+
+constexpr std::size_t kCount = sizeof kTable / sizeof kTable[0];
+
+}  // namespace
+
+TransposeSetTable transposeSets() { return {kTable, kCount}; }
+
+const TransposeKernels& detectedTransposes() {
+  static const TransposeKernels& best = []() -> const TransposeKernels& {
+    for (const TransposeSet& set : kTable)
+      if (set.available()) return *set.kernels;
+    return *kTable[kCount - 1].kernels;
+  }();
+  return best;
+}
