@@ -3,7 +3,7 @@
 # lost byte, fails the entry. Linux builds only, and not a sanitizer build,
 # whose runtime valgrind cannot host.
 find_program(OSMERIC_VALGRIND valgrind)
-if(OSMERIC_VALGRIND AND NOT OSMERIC_SANITIZE AND NOT OSMERIC_FUZZ AND NOT CMAKE_CROSSCOMPILING
+if(OSMERIC_VALGRIND AND NOT OSMERIC_SANITIZE AND NOT OSMERIC_TSAN AND NOT OSMERIC_FUZZ AND NOT CMAKE_CROSSCOMPILING
    AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(OSMERIC_MEMCHECK ${OSMERIC_VALGRIND} --tool=memcheck --error-exitcode=1
     --leak-check=full --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect

@@ -2,6 +2,9 @@
 # UBSan, stopping at the first report. GCC links the runtimes into shared
 # objects too, so the plug-ins keep --no-undefined.
 #
+# OSMERIC_TSAN: every object and link under ThreadSanitizer instead, for the
+# parallel build's threads; GCC links its runtime into shared objects too.
+#
 # OSMERIC_FUZZ: coverage for libFuzzer plus the same sanitizers, clang only;
 # the fuzz target itself adds -fsanitize=fuzzer at its link.
 set(OSMERIC_SANITIZER_FLAGS
@@ -30,4 +33,15 @@ if(OSMERIC_FUZZ)
     message(FATAL_ERROR "OSMERIC_FUZZ needs clang (CXX=clang++)")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+if(OSMERIC_TSAN)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(FATAL_ERROR "OSMERIC_TSAN builds with GCC")
+  endif()
+  if(OSMERIC_SANITIZE OR OSMERIC_FUZZ)
+    message(FATAL_ERROR "OSMERIC_TSAN does not combine with OSMERIC_SANITIZE or OSMERIC_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()

@@ -9,6 +9,8 @@
 #include <type_traits>
 
 #include "term/cimg_config.h"
+#include "term/kernel_options.h"
+#include "term/parallel_units.h"
 #include "transpose_dispatch.h"
 
 // What the import reads of one host array.
@@ -102,6 +104,30 @@ inline TransposeStores transposeStoresFor(std::size_t destinationBytes) {
                                                      : TransposeStores::Cached;
 }
 
+// Elements a thread must have to copy for the parallel build to start it.
+constexpr double kTransposeElementsPerThread = 256.0 * 1024;
+
+// Runs copy(slice, first, end) on lines first .. end - 1 along `across` of
+// one slice, until every line of every slice is copied. Lines are handed out
+// in bands of kTransposeTile, on the threads of a parallel build when the
+// image is large enough; a thread's consecutive bands of a slice come in
+// one call.
+template <typename Copy>
+void forEachTransposeBand(const CImg<float>& image, std::size_t across, Copy copy) {
+  const std::size_t slices = static_cast<std::size_t>(image._depth) * image._spectrum;
+  const std::size_t bands = (across + kTransposeTile - 1) / kTransposeTile;
+  const std::size_t threads = threadsFor(slices * bands, static_cast<double>(image.size()),
+                                         defaultThreadCount(), kTransposeElementsPerThread);
+  runUnits(slices * bands, threads, [&](std::size_t, std::size_t first, std::size_t end) {
+    for (std::size_t u = first; u < end;) {
+      const std::size_t slice = u / bands, last = std::min(end, (slice + 1) * bands);
+      copy(slice, (u - slice * bands) * kTransposeTile,
+           std::min(across, (last - slice * bands) * kTransposeTile));
+      u = last;
+    }
+  });
+}
+
 // Image lines y0 .. y1 - 1 of one slice from its host columns (h elements
 // each): a unit of the import that a caller may run on any thread.
 template <typename T>
@@ -126,10 +152,10 @@ void importLines(const T* columns, float* rows, std::size_t w, std::size_t h, st
 template <typename T>
 void cpMatlabData(CImg<float>& image, const T* block) {
   const std::size_t w = image._width, h = image._height;
-  const std::size_t slices = static_cast<std::size_t>(image._depth) * image._spectrum;
   const TransposeStores stores = transposeStoresFor(image.size() * sizeof(float));
-  for (std::size_t slice = 0; slice < slices; ++slice)
-    importLines(block + h * w * slice, image._data + w * h * slice, w, h, 0, h, stores);
+  forEachTransposeBand(image, h, [&](std::size_t slice, std::size_t y0, std::size_t y1) {
+    importLines(block + h * w * slice, image._data + w * h * slice, w, h, y0, y1, stores);
+  });
 }
 
 // The host dimension vector of an exported image: height, width, depth, spectrum.
@@ -158,8 +184,8 @@ void exportColumns(const float* rows, T* columns, std::size_t w, std::size_t h, 
 template <typename T>
 void populate_maltlab_array(const CImg<float>& image, T* block) {
   const std::size_t w = image._width, h = image._height;
-  const std::size_t slices = static_cast<std::size_t>(image._depth) * image._spectrum;
   const TransposeStores stores = transposeStoresFor(image.size() * sizeof(T));
-  for (std::size_t slice = 0; slice < slices; ++slice)
-    exportColumns(image._data + w * h * slice, block + h * w * slice, w, h, 0, w, stores);
+  forEachTransposeBand(image, w, [&](std::size_t slice, std::size_t x0, std::size_t x1) {
+    exportColumns(image._data + w * h * slice, block + h * w * slice, w, h, x0, x1, stores);
+  });
 }

@@ -4,6 +4,9 @@
 #               and the end-to-end tests once more under valgrind's memcheck;
 #   build-w32   the 32-bit Windows plug-in, cross-built and run under Wine;
 #   build-asan  Debug, everything under AddressSanitizer and UBSan (GCC);
+#   build-tsan  the parallel build under ThreadSanitizer (GCC), without the
+#               tests that cap the address space (the runtime's shadow alone
+#               passes any cap that leaves room for the images);
 #   build-fuzz  clang and libFuzzer: a bounded run from the seed corpus.
 # OSMERIC_JOBS sets the parallelism (default: all cores); OSMERIC_FUZZ_SECONDS
 # the length of the fuzzing run (default 60).
@@ -45,6 +48,14 @@ cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs"
 
 echo "== Sanitizer stage: ${SECONDS} s"
+SECONDS=0
+
+echo "== ThreadSanitizer, the parallel build"
+cmake --preset tsan
+cmake --build --preset tsan -j"$jobs"
+ctest --preset tsan -j"$jobs"
+
+echo "== ThreadSanitizer stage: ${SECONDS} s"
 SECONDS=0
 
 echo "== libFuzzer, ${fuzz_seconds} s"

@@ -5,9 +5,10 @@
 
 #include "footprint.h"
 #include "mirror_table.h"
+#include "parallel_units.h"
 
 void directTerm(const float* input, float* output, const LayerGeometry& g, Footprint footprint,
-                int diameter, CancellationPoll& cancel) {
+                int diameter, const KernelOptions& options, CancellationPoll& cancel) {
   const OffsetRange range = footprintBounds(diameter);
   const OffsetRange middles = middleOffsetRange(footprint, diameter);
   // Every offset of the range is looked up, members or not.
@@ -15,33 +16,47 @@ void directTerm(const float* input, float* output, const LayerGeometry& g, Footp
   const MirrorTable mirrorX(g.width, reach), mirrorRows(g.rowsPerLayer, reach),
       mirrorLayers(g.layers, reach);
   const std::size_t width = static_cast<std::size_t>(g.width);
-  // One pixel of a large ball takes hours, so the count of work since the
-  // last poll runs through the member loop too.
-  long long sincePoll = 0;
-  for (int c = 0; c < g.channels; ++c)
-    for (int o = 0; o < g.layers; ++o)
-      for (int m = 0; m < g.rowsPerLayer; ++m) {
-        cancel.poll(true);
-        float* out = output + g.outputChannelStride * c + g.outputLayerStride * o + width * m;
-        for (int x = 0; x < g.width; ++x) {
-          float sum = 0.0f;
-          MemberRun run;
-          for (int outer = range.lo; outer < range.hi; ++outer) {
-            const float* layer = input + g.inputChannelStride * c +
-                                 g.inputLayerStride * mirrorLayers(o + outer);
-            for (int middle = middles.lo; middle < middles.hi; ++middle) {
-              if (++sincePoll >= cancel.termsPerPoll()) {
-                cancel.poll(true);
-                sincePoll = 0;
+  // Each output row is a unit of work.
+  const std::size_t rowsPerChannel = static_cast<std::size_t>(g.layers) * g.rowsPerLayer;
+  const std::size_t rows = rowsPerChannel * g.channels;
+  const double span = std::max(range.hi - range.lo, 0);
+  const double candidates = span * span * (footprint == Footprint::Ball ? span : 1.0);
+  const std::size_t threads = threadsFor(rows, static_cast<double>(rows) * width * candidates,
+                                         options.threads, options.termsPerThread);
+  runUnits(
+      rows, threads,
+      [&](std::size_t worker, std::size_t first, std::size_t end) {
+        const bool callingThread = worker == 0;
+        // One pixel of a large ball takes hours, so the count of work since
+        // the last poll runs through the member loop too.
+        long long sincePoll = 0;
+        for (std::size_t u = first; u < end; ++u) {
+          cancel.poll(callingThread);
+          const int c = static_cast<int>(u / rowsPerChannel);
+          const int o = static_cast<int>(u % rowsPerChannel / g.rowsPerLayer);
+          const int m = static_cast<int>(u % g.rowsPerLayer);
+          float* out = output + g.outputChannelStride * c + g.outputLayerStride * o + width * m;
+          for (int x = 0; x < g.width; ++x) {
+            float sum = 0.0f;
+            MemberRun run;
+            for (int outer = range.lo; outer < range.hi; ++outer) {
+              const float* layer = input + g.inputChannelStride * c +
+                                   g.inputLayerStride * mirrorLayers(o + outer);
+              for (int middle = middles.lo; middle < middles.hi; ++middle) {
+                if (++sincePoll >= cancel.termsPerPoll()) {
+                  cancel.poll(callingThread);
+                  sincePoll = 0;
+                }
+                if (!footprintRun(diameter, outer, middle, run)) continue;
+                const float* row = layer + width * mirrorRows(m + middle);
+                for (int dx = run.dxFirst; dx < run.dxFirst + run.length; ++dx)
+                  sum += 1.0f - row[mirrorX(x + dx)];
+                sincePoll += run.length;
               }
-              if (!footprintRun(diameter, outer, middle, run)) continue;
-              const float* row = layer + width * mirrorRows(m + middle);
-              for (int dx = run.dxFirst; dx < run.dxFirst + run.length; ++dx)
-                sum += 1.0f - row[mirrorX(x + dx)];
-              sincePoll += run.length;
             }
+            out[x] = sum;
           }
-          out[x] = sum;
         }
-      }
+      },
+      &cancel);
 }

@@ -56,7 +56,7 @@ void footprintTerm(const float* input, float* output, const LayerGeometry& geome
                    Footprint footprint, int diameter, const KernelOptions& options) {
   CancellationPoll cancel(options.cancellation);
   if (!takeLayeredKernel(geometry, footprint, diameter, options))
-    return directTerm(input, output, geometry, footprint, diameter, cancel);
+    return directTerm(input, output, geometry, footprint, diameter, options, cancel);
   const std::vector<MemberRun> runs = footprintRuns(footprint, diameter);
   if (runs.empty()) {
     // No member: every sum is the empty one.

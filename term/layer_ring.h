@@ -8,6 +8,7 @@
 //
 // so the kernels read x + dx for every member without a test. A ring slot is
 // reloaded only when the pass moves on to a layer it does not hold.
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +34,16 @@ class LayerRing {
   void hold(int channel, int position, int rowFirst, int rowEnd, Load load) {
     const int slot = slotOf(position);
     Key& held = held_[slot];
-    if (held.channel == channel && held.position == position && held.rowFirst <= rowFirst &&
-        rowEnd <= held.rowEnd)
+    if (held.channel == channel && held.position == position && rowFirst <= held.rowEnd &&
+        held.rowFirst <= rowEnd) {
+      // The same layer, rows that meet those held: a thread working down
+      // its share of rows loads each row once.
+      for (int m = rowFirst; m < held.rowFirst; ++m) load(rowAt(slot, m), m);
+      for (int m = held.rowEnd; m < rowEnd; ++m) load(rowAt(slot, m), m);
+      held.rowFirst = std::min(held.rowFirst, rowFirst);
+      held.rowEnd = std::max(held.rowEnd, rowEnd);
       return;
+    }
     for (int m = rowFirst; m < rowEnd; ++m) load(rowAt(slot, m), m);
     held = Key{channel, position, rowFirst, rowEnd};
   }

@@ -1,6 +1,7 @@
 #include "layer_term.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -288,6 +289,11 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, bool callingThread, std
   });
 }
 
+// The check's pieces, and the values a thread must have to look at to be
+// started for it.
+constexpr std::size_t kIntegerCheckPiece = std::size_t{1} << 16;
+constexpr double kIntegerCheckValuesPerThread = 1024.0 * 1024;
+
 bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, int runs,
                      const KernelOptions& options, const RowKernels& kernels,
                      CancellationPoll& cancel) {
@@ -302,16 +308,29 @@ bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, in
     case IntegerPath::WhereExact:
       break;
   }
-  // The layers of a channel that the kernel reads lie in one stretch.
+  // The layers of a channel that the kernel reads lie in one stretch, looked
+  // at in pieces, on the call's threads when the image is large.
   const std::size_t read = g.inputLayerStride * g.layers;
-  for (int c = 0; c < g.channels; ++c)
-    for (std::size_t first = 0, chunk = cancel.termsPerPoll(); first < read; first += chunk) {
-      cancel.poll(true);
-      if (!integerPathApplies(kernels, input + g.inputChannelStride * c + first,
-                              std::min(chunk, read - first), members))
-        return false;
-    }
-  return true;
+  const std::size_t piece =
+      std::min(kIntegerCheckPiece, static_cast<std::size_t>(cancel.termsPerPoll()));
+  const std::size_t pieces = (read + piece - 1) / piece;
+  const std::size_t units = pieces * g.channels;
+  std::atomic<bool> exact{true};
+  runUnits(
+      units,
+      threadsFor(units, static_cast<double>(read) * g.channels, options.threads,
+                 kIntegerCheckValuesPerThread),
+      [&](std::size_t worker, std::size_t first, std::size_t end) {
+        for (std::size_t u = first; u < end && exact.load(std::memory_order_relaxed); ++u) {
+          cancel.poll(worker == 0);
+          const std::size_t at = u % pieces * piece;
+          if (!integerPathApplies(kernels, input + g.inputChannelStride * (u / pieces) + at,
+                                  std::min(piece, read - at), members))
+            exact = false;
+        }
+      },
+      &cancel);
+  return exact;
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 
 #if OSMERIC_PARALLEL
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "worker_pool.h"
 #endif
 
 unsigned defaultThreadCount() {
@@ -39,52 +41,142 @@ std::size_t threadsFor(std::size_t units, double terms, unsigned maxThreads,
 #endif
 }
 
+#if OSMERIC_PARALLEL
+namespace {
+
+// Pieces an owner cuts its slab into: the last piece anyone is still busy
+// with is at most this small a share of a thread's work.
+constexpr std::size_t kPiecesPerSlab = 32;
+
+// Units front .. back - 1 of one slab, in one word: the owner takes from the
+// front and thieves from the back, and no unit is taken twice.
+class alignas(64) Slab {
+ public:
+  void reset(std::uint32_t front, std::uint32_t back) { range_.store(pack(front, back)); }
+
+  bool takeFront(std::uint32_t piece, std::size_t& first, std::size_t& end) {
+    std::uint64_t r = range_.load();
+    for (;;) {
+      const std::uint32_t f = frontOf(r), b = backOf(r);
+      if (f >= b) return false;
+      const std::uint32_t e = b - f > piece ? f + piece : b;
+      if (range_.compare_exchange_weak(r, pack(e, b))) {
+        first = f;
+        end = e;
+        return true;
+      }
+    }
+  }
+
+  // The back half of what is left, at least one unit.
+  bool takeBack(std::size_t& first, std::size_t& end) {
+    std::uint64_t r = range_.load();
+    for (;;) {
+      const std::uint32_t f = frontOf(r), b = backOf(r);
+      if (f >= b) return false;
+      const std::uint32_t s = b - (b - f + 1) / 2;
+      if (range_.compare_exchange_weak(r, pack(f, s))) {
+        first = s;
+        end = b;
+        return true;
+      }
+    }
+  }
+
+  std::uint32_t left() const {
+    const std::uint64_t r = range_.load(std::memory_order_relaxed);
+    return frontOf(r) < backOf(r) ? backOf(r) - frontOf(r) : 0;
+  }
+
+ private:
+  static std::uint64_t pack(std::uint32_t front, std::uint32_t back) {
+    return (static_cast<std::uint64_t>(back) << 32) | front;
+  }
+  static std::uint32_t frontOf(std::uint64_t r) { return static_cast<std::uint32_t>(r); }
+  static std::uint32_t backOf(std::uint64_t r) { return static_cast<std::uint32_t>(r >> 32); }
+
+  std::atomic<std::uint64_t> range_{0};
+};
+
+// The fullest slab other than `own`, or none.
+Slab* fullestOther(std::vector<Slab>& slabs, std::size_t own) {
+  Slab* best = nullptr;
+  std::uint32_t most = 0;
+  for (std::size_t s = 0; s < slabs.size(); ++s)
+    if (s != own && slabs[s].left() > most) {
+      most = slabs[s].left();
+      best = &slabs[s];
+    }
+  return best;
+}
+
+}  // namespace
+#endif
+
 void runUnits(std::size_t units, std::size_t threads,
               const std::function<void(std::size_t, std::size_t, std::size_t)>& work,
               CancellationPoll* cancel) {
   if (units == 0) return;
 #if OSMERIC_PARALLEL
-  if (threads > 1) {
-    // Small chunks taken in turn: a thread that the machine slows down takes
-    // fewer, and the call does not wait on it.
-    const std::size_t chunk = std::max<std::size_t>(1, units / (threads * kChunksPerThread));
-    std::atomic<std::size_t> next{0};
+  threads = std::min(threads, units);
+  if (threads > 1 && units <= UINT32_MAX) {
+    std::vector<Slab> slabs(threads);
+    for (std::size_t t = 0; t < threads; ++t)
+      slabs[t].reset(static_cast<std::uint32_t>(units * t / threads),
+                     static_cast<std::uint32_t>(units * (t + 1) / threads));
+    const std::uint32_t piece =
+        static_cast<std::uint32_t>(std::max<std::size_t>(1, units / (threads * kPiecesPerSlab)));
+    std::atomic<bool> failed{false};
     std::vector<std::exception_ptr> failures(threads);
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    std::mutex doneMutex;
-    std::condition_variable doneSignal;
-    std::size_t helpersDone = 0;
     const auto share = [&](std::size_t t) {
       try {
-        for (std::size_t first; (first = next.fetch_add(chunk)) < units;)
-          work(t, first, std::min(units, first + chunk));
+        std::size_t first, end;
+        for (;;) {
+          while (!failed.load(std::memory_order_relaxed) && slabs[t].takeFront(piece, first, end))
+            work(t, first, end);
+          // Its own slab is done: half of what is left of the fullest one
+          // becomes its slab, and others may take from it in turn.
+          Slab* other = failed.load(std::memory_order_relaxed) ? nullptr : fullestOther(slabs, t);
+          if (!other) break;
+          if (other->takeBack(first, end))
+            slabs[t].reset(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end));
+        }
       } catch (...) {
         failures[t] = std::current_exception();
-        next = units;  // the others stop at their next chunk
+        failed = true;
       }
     };
-    for (std::size_t t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back([&, t] {
-          share(t);
-          const std::lock_guard<std::mutex> lock(doneMutex);
-          ++helpersDone;
-          doneSignal.notify_one();
-        });
-      } catch (...) {
-        break;  // no more threads to be had: the others take the chunks
+    // Only the calling thread may ask the host; the others read its answer.
+    const std::function<void()> askHost = [cancel] { cancel->askHost(); };
+    const std::function<void()>* whileWaiting = cancel ? &askHost : nullptr;
+    if (!runOnPool(threads, share, whileWaiting)) {
+      // Another call holds the pool: threads of this call's own.
+      std::vector<std::thread> helpers;
+      helpers.reserve(threads - 1);
+      std::mutex doneMutex;
+      std::condition_variable doneSignal;
+      std::size_t helpersDone = 0;
+      for (std::size_t t = 1; t < threads; ++t) {
+        try {
+          helpers.emplace_back([&, t] {
+            share(t);
+            const std::lock_guard<std::mutex> lock(doneMutex);
+            ++helpersDone;
+            doneSignal.notify_one();
+          });
+        } catch (...) {
+          break;  // no more threads to be had: the others take the slabs left
+        }
       }
+      share(0);
+      {
+        std::unique_lock<std::mutex> lock(doneMutex);
+        while (!doneSignal.wait_for(lock, kHostPollInterval,
+                                    [&] { return helpersDone == helpers.size(); }))
+          if (whileWaiting) (*whileWaiting)();
+      }
+      for (std::thread& h : helpers) h.join();
     }
-    share(0);
-    if (cancel) {
-      // Only this thread may ask the host; the helpers read its answer.
-      std::unique_lock<std::mutex> lock(doneMutex);
-      while (!doneSignal.wait_for(lock, std::chrono::milliseconds(20),
-                                  [&] { return helpersDone == helpers.size(); }))
-        cancel->askHost();
-    }
-    for (std::thread& h : helpers) h.join();
     for (const std::exception_ptr& f : failures)
       if (f) std::rethrow_exception(f);
     return;

@@ -19,6 +19,8 @@
 
 #include "host_call.h"
 #include "term/cimg_config.h"
+#include "term/footprint_term.h"
+#include "term/member_runs.h"
 
 namespace {
 
@@ -155,6 +157,13 @@ TEST(CallMemory, TheInputImageIsGoneBeforeTheHostArrayIsMade) {
     const HostArray image = makeArray(mxUINT8_CLASS, {4096, 2048, 1, 4});
     const HostArray diameter = makeScalar(3);
     roomBeyondHeadroom = 8ull << 25;
+    // The parallel build's other threads each hold a ring of their own
+    // (address space reserved, touched only where a thread works).
+    const LayerGeometry g{2048, 4096, 1, 4, 2048u * 4096, 2048u * 4096, 2048u * 4096,
+                          2048u * 4096};
+    roomBeyondHeadroom += static_cast<unsigned long long>(
+        layeredWorkspaceBytes(g, Footprint::Ball, 3, defaultThreadCount()) -
+        layeredWorkspaceBytes(g, Footprint::Ball, 3, 1));
     mxTestOnFirstQuery(diameter.get(), capAddressSpace);
     try {
       const HostArray result = callPlugin(volumetric(), {image.get(), diameter.get()});

@@ -1,7 +1,8 @@
 ## Tests of the Octave plug-ins Osmeric.oct, run inside Octave:
 ##   [n, nmax] = test ("osmeric_tests", "quiet", stdout)
 ## with the plug-in's directory and this one on the load path, and the
-## environment variable OSMERIC_VARIANT set to volumetric or planar.
+## environment variable OSMERIC_VARIANT set to volumetric or planar, and
+## OSMERIC_PARALLEL set to 1 for the parallel build.
 
 ## An oracle of its own, sharing no code with the plug-in: mirror index
 ## vectors pad the image, convn sums 1 - I over the ball mask. On
@@ -16,6 +17,10 @@
 %!    m = mod (i, p);
 %!    m(m >= n) = p - m(m >= n);
 %!  endif
+%!endfunction
+
+%!function parallel = is_parallel ()
+%!  parallel = strcmp (getenv ("OSMERIC_PARALLEL"), "1");
 %!endfunction
 
 %!function planar = is_planar ()
@@ -322,6 +327,12 @@
 %!                      "Failed to allocate memory for image \\(400,512,300,1\\)\\."];
 %!           2 * 234 + 160, ["out of memory: the result array, 512 x 400 x 300 x 1 double ", ...
 %!                           "\\(468.8 MiB\\), could not be allocated\\."]};
+%! if (is_parallel ())
+%!   ## Each thread holds a ring of its own, about 100 MiB for all of them
+%!   ## here: within that room the kernel's buffers may be the first to fail.
+%!   stages{3,2} = ["(" stages{3,2} "|out of memory: the kernel's working buffers ", ...
+%!                  "could not be allocated\\.)"];
+%! endif
 %! for k = 1:rows (stages)
 %!   try
 %!     call_with_room (I, stages{k,1});

@@ -1,0 +1,161 @@
+#include "worker_pool.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The workers run the kernels' loops alone, whose frames are small; a
+// smaller stack than the default 8 MiB keeps the address space that the
+// pool reserves in proportion (hosts may run under a cap on it).
+constexpr std::size_t kWorkerStackBytes = std::size_t{2} << 20;
+
+class WorkerPool {
+ public:
+  WorkerPool() = default;
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  ~WorkerPool() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (pthread_t w : workers_) pthread_join(w, nullptr);
+  }
+
+  bool run(std::size_t threads, const std::function<void(std::size_t)>& share,
+           const std::function<void()>* whileWaiting) {
+    const std::unique_lock<std::mutex> call(callMutex_, std::try_to_lock);
+    if (!call.owns_lock()) return false;
+    if (!grow(threads - 1)) return false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      job_ = &share;
+      threads_ = threads;
+      open_ = true;
+      ++generation_;
+    }
+    wake_.notify_all();
+    share(0);
+    std::unique_lock<std::mutex> lock(mutex_);
+    open_ = false;  // a worker that has not woken yet stays out
+    while (!idle_.wait_for(lock, kHostPollInterval, [&] { return active_ == 0; }))
+      if (whileWaiting) {
+        lock.unlock();
+        (*whileWaiting)();
+        lock.lock();
+      }
+    job_ = nullptr;
+    return true;
+  }
+
+ private:
+  // At least `count` workers, or as many as could be started; false for none.
+  bool grow(std::size_t count) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return !workers_.empty();
+    pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+    while (workers_.size() < count) {
+      try {
+        workers_.reserve(workers_.size() + 1);  // so that keeping it cannot fail
+      } catch (...) {
+        break;
+      }
+      // What the new thread starts from is its own: workers_ may grow meanwhile.
+      // It takes part from the next job on, or in the one that is open.
+      Start* const start = new (std::nothrow) Start{this, workers_.size() + 1, generation_};
+      pthread_t thread;
+      if (!start) break;
+      if (pthread_create(&thread, &attributes, &WorkerPool::begin, start) != 0) {
+        delete start;
+        break;
+      }
+      workers_.push_back(thread);
+    }
+    pthread_attr_destroy(&attributes);
+    return !workers_.empty();
+  }
+
+  struct Start {
+    WorkerPool* pool;
+    std::size_t index;
+    std::uint64_t generation;  // the last job it does not take part in
+  };
+
+  static void* begin(void* start) {
+    const Start s = *static_cast<Start*>(start);
+    delete static_cast<Start*>(start);
+    s.pool->serve(s.index, s.generation);
+    return nullptr;
+  }
+
+  void serve(std::size_t index, std::uint64_t seen) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+      if (!open_ || index >= threads_) continue;
+      ++active_;
+      const std::function<void(std::size_t)>* job = job_;
+      lock.unlock();
+      (*job)(index);
+      lock.lock();
+      if (--active_ == 0) idle_.notify_one();
+    }
+  }
+
+  std::mutex callMutex_;  // one call at a time
+  std::mutex mutex_;      // everything below
+  std::condition_variable wake_, idle_;
+  std::vector<pthread_t> workers_;
+  const std::function<void(std::size_t)>* job_ = nullptr;
+  std::size_t threads_ = 0;
+  std::uint64_t generation_ = 0;
+  bool open_ = false, stop_ = false;
+  std::size_t active_ = 0;
+};
+
+// The pool of this process. A child made by fork has none of its parent's
+// threads: it leaves the copied pool alone and makes its own.
+struct PoolOfProcess {
+  ~PoolOfProcess() { delete pool; }
+  WorkerPool* forThisProcess() {
+    const pid_t pid = getpid();
+    if (pool && owner != pid) pool = nullptr;  // the parent's: never touched again
+    if (!pool) {
+      pool = new WorkerPool;
+      owner = pid;
+    }
+    return pool;
+  }
+  WorkerPool* pool = nullptr;
+  pid_t owner = 0;
+};
+
+}  // namespace
+
+bool runOnPool(std::size_t threads, const std::function<void(std::size_t)>& share,
+               const std::function<void()>* whileWaiting) {
+  if (threads < 2) return false;
+  // Made on first use, destroyed with the plug-in's static objects.
+  static PoolOfProcess pools;
+  static std::mutex poolsMutex;
+  WorkerPool* pool;
+  try {
+    const std::lock_guard<std::mutex> lock(poolsMutex);
+    pool = pools.forThisProcess();
+  } catch (...) {
+    return false;  // no pool to be had: the caller starts threads of its own
+  }
+  return pool->run(threads, share, whileWaiting);
+}
