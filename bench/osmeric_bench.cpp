@@ -8,7 +8,7 @@
 // its size, on warm memory.
 //
 //   build/bench/osmeric_bench            (all cases)
-//   build/bench/osmeric_bench --benchmark_filter='limit|plane'
+//   build/bench/osmeric_bench --benchmark_filter='plane.*floats/(shipped|limit)'
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "term/cpu_dispatch.h"
@@ -30,7 +31,7 @@ namespace {
 
 enum class Variant { Volume, Plane };
 enum class Input { Floats, Mask };
-enum class Path { Reference, Shipped, Ordered, OneThread, OnSet };
+enum class Path { Reference, Shipped, Ordered, Integer, OneThread, OnSet };
 
 // A path, and for OnSet the instruction set it runs on in place of the best.
 struct Kernel {
@@ -43,6 +44,7 @@ std::string kernelName(const Kernel& k) {
     case Path::Reference: return "reference";
     case Path::Shipped: return "shipped";
     case Path::Ordered: return "ordered";
+    case Path::Integer: return "integer";
     case Path::OneThread: return "one-thread";
     case Path::OnSet: return k.set->name;
   }
@@ -83,6 +85,7 @@ CImg<float> run(const Case& c, const Kernel& k) {
                                         : referencePlaneDiscTerm(image, c.g);
   KernelOptions options;
   if (k.path == Path::Ordered) options.integerPath = IntegerPath::Never;
+  if (k.path == Path::Integer) options.integerPath = IntegerPath::WhereExact;
   if (k.path == Path::OneThread) options.threads = 1;
   if (k.path == Path::OnSet) options.instructionSet = k.set;
   return c.variant == Variant::Volume ? volumeBallTerm(image, c.g, options)
@@ -135,10 +138,9 @@ double membersOf(const Case& c) {
   return memberCount(c.variant == Variant::Volume ? ballRuns(c.g) : discRuns(c.g));
 }
 
-std::string copyName(const Case& c) {
-  return "limit/copy/" + std::to_string(c.w) + "x" + std::to_string(c.h) +
-         (c.variant == Variant::Volume ? "x" + std::to_string(c.d) : "");
-}
+// Each case's limits are measured just before it, so that the shares follow
+// the shared machine's load as it changes during a run.
+std::string limitName(const Case& c, const char* limit) { return c.name() + "/limit/" + limit; }
 
 std::vector<Case>& registeredCases() {
   static std::vector<Case> cases;
@@ -167,39 +169,47 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("  %-34s %10s / shipped = %8.2f\n", base.c_str(), kernel.c_str(),
                   time / shipped->second);
     }
+    std::printf("\nThe integer path against the ordered sum (how many times faster it is):\n");
+    for (const auto& [name, time] : median_) {
+      const std::string base = name.substr(0, name.rfind('/'));
+      if (name.substr(name.rfind('/') + 1) != "integer") continue;
+      const auto ordered = median_.find(base + "/ordered");
+      if (ordered != median_.end())
+        std::printf("  %-34s ordered / integer = %8.2f\n", base.c_str(), ordered->second / time);
+    }
     printShares();
     std::printf("instruction set: %s, threads: %u\n", detectedInstructionSet().name,
                 defaultThreadCount());
   }
 
  private:
-  // Additions per second of a limit probe's median (times are in ms).
-  double limitRate(const char* name) const {
+  double median(const std::string& name) const {
     const auto it = median_.find(name);
-    return it == median_.end() ? 0.0 : probeAdditions() / (it->second * 1e-3);
+    return it == median_.end() ? 0.0 : it->second;
   }
 
   void printShares() const {
-    const double addOnly = limitRate("limit/add-only"), fused = limitRate("limit/add-fma");
-    if (addOnly == 0.0 || fused == 0.0) return;
-    std::printf("\nLimits of this run: %.1f G additions/s adding only, %.1f G with the fused "
-                "unit\n", addOnly / 1e9, fused / 1e9);
-    std::printf("Shares of the ordered sums (floats, one thread unless the build is parallel):\n");
-    std::printf("  %-30s %9s %9s %8s %15s\n", "case", "ms", "G adds/s", "of limit",
-                "small g: floor");
+    std::printf("\nShares of the limits measured beside each case (floats, one thread unless "
+                "the build is parallel;\nlimits: 16 vector sums adding only and with the fused "
+                "unit, and a warm copy of the input):\n");
+    std::printf("  %-30s %8s %9s %8s %8s %8s %16s\n", "case", "ms", "G adds/s", "add-only",
+                "fused", "share", "small g: floor");
     for (const Case& c : registeredCases()) {
       if (c.input != Input::Floats) continue;
-      const auto it = median_.find(c.name() + "/shipped");
-      if (it == median_.end()) continue;
-      const double ms = it->second, adds = membersOf(c) * pixelsOf(c);
-      const double rate = adds / (ms * 1e-3);
-      std::printf("  %-30s %9.2f %9.1f %7.0f%%", c.name().c_str(), ms, rate / 1e9,
-                  100.0 * rate / fused);
+      const double ms = median(c.name() + "/shipped");
+      const double addMs = median(limitName(c, "add-only")), fusedMs = median(limitName(c, "add-fma"));
+      if (ms == 0.0 || addMs == 0.0 || fusedMs == 0.0) continue;
+      // Additions per second (times are in ms).
+      const double adds = membersOf(c) * pixelsOf(c), rate = adds / (ms * 1e-3);
+      const double addOnly = probeAdditions() / (addMs * 1e-3);
+      const double fused = probeAdditions() / (fusedMs * 1e-3);
+      std::printf("  %-30s %8.2f %9.1f %8.1f %8.1f %7.0f%%", c.name().c_str(), ms, rate / 1e9,
+                  addOnly / 1e9, fused / 1e9, 100.0 * rate / fused);
       // Small diameters: the time against the larger of the copy and the
       // additions at the add-only limit.
-      const auto copy = median_.find(copyName(c));
-      if (c.g <= 5 && copy != median_.end()) {
-        const double floor = std::max(copy->second, 1e3 * adds / addOnly);
+      const double copyMs = median(limitName(c, "copy"));
+      if (c.g <= 5 && copyMs > 0.0) {
+        const double floor = std::max(copyMs, 1e3 * adds / addOnly);
         std::printf("  %5.2f ms x %.2f", floor, ms / floor);
       }
       std::printf("\n");
@@ -209,22 +219,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> median_;
 };
 
-void registerLimits() {
-  for (bool fused : {false, true})
-    benchmark::RegisterBenchmark(fused ? "limit/add-fma" : "limit/add-only", measureLimit, fused)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(0.2)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-}
-
-void registerCopy(const Case& c) {
-  static std::map<std::string, bool> done;
-  if (done[copyName(c)]) return;
-  done[copyName(c)] = true;
-  benchmark::RegisterBenchmark(copyName(c).c_str(), measureCopy,
-                               static_cast<std::size_t>(pixelsOf(c)))
+template <class... Args>
+void registerTimed(const std::string& name, Args&&... args) {
+  benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MinTime(0.2)
@@ -232,11 +229,24 @@ void registerCopy(const Case& c) {
       ->ReportAggregatesOnly(true);
 }
 
+void registerLimits(const Case& c) {
+  registerTimed(limitName(c, "add-only"), measureLimit, false);
+  registerTimed(limitName(c, "add-fma"), measureLimit, true);
+  registerTimed(limitName(c, "copy"), measureCopy, static_cast<std::size_t>(pixelsOf(c)));
+}
+
 void registerCase(const Case& c, std::vector<Kernel> kernels) {
   registeredCases().push_back(c);
-  registerCopy(c);
   if (defaultThreadCount() > 1) kernels.push_back({Path::OneThread});
+  // The slow reference first, then the limits, then the fast paths.
+  std::stable_partition(kernels.begin(), kernels.end(),
+                        [](const Kernel& k) { return k.path == Path::Reference; });
+  bool limits = false;
   for (const Kernel& k : kernels) {
+    if (k.path != Path::Reference && !limits) {
+      if (c.input == Input::Floats) registerLimits(c);
+      limits = true;
+    }
     auto* b = benchmark::RegisterBenchmark((c.name() + "/" + kernelName(k)).c_str(), measure, c, k)
                   ->Unit(benchmark::kMillisecond)
                   ->UseRealTime()
@@ -252,7 +262,6 @@ void registerCase(const Case& c, std::vector<Kernel> kernels) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  registerLimits();
   // Every other set this CPU runs, beside the best one the shipped path takes.
   std::vector<Kernel> againstReference = {{Path::Reference}, {Path::Shipped}};
   for (const InstructionSet& set : instructionSets())
@@ -263,11 +272,18 @@ int main(int argc, char** argv) {
     registerCase({Variant::Volume, 128, 128, 128, g, Input::Mask},
                  {{Path::Reference}, {Path::Shipped}, {Path::Ordered}});
   }
+  registerCase({Variant::Volume, 128, 128, 128, 5, Input::Floats}, {{Path::Shipped}});
   registerCase({Variant::Volume, 256, 256, 64, 9, Input::Floats}, againstReference);
+  registerCase({Variant::Plane, 2048, 2048, 1, 3, Input::Floats}, {{Path::Shipped}});
   for (int g : {5, 15, 31}) {
     registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Floats}, againstReference);
     registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Mask}, {{Path::Shipped}, {Path::Ordered}});
   }
+  // Where the integer path starts to pay: both paths on masks around the rule.
+  for (int g : {8, 10, 11, 13})
+    registerCase({Variant::Volume, 128, 128, 128, g, Input::Mask}, {{Path::Ordered}, {Path::Integer}});
+  for (int g : {9, 11})
+    registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Mask}, {{Path::Ordered}, {Path::Integer}});
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -4,15 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "cpu_dispatch.h"
 #include "direct_term.h"
 #include "footprint.h"
 #include "parallel_units.h"
 #include "row_accumulation.h"
 
 double layeredWorkspaceBytes(const LayerGeometry& g, Footprint footprint, int diameter,
-                             unsigned threads) {
+                             int rowsInFlight, unsigned threads) {
   const double reach = std::max(footprintReach(diameter), 0);
-  const double rows = kMaxRowsInFlight;
+  const double rows = rowsInFlight;
   const double pixels = (g.width + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum;
   const double ringLayers = std::min(2 * reach + rows, static_cast<double>(g.layers));
   // Padded terms or running sums, the latter one longer.
@@ -44,7 +45,10 @@ bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int d
   }
   const unsigned threads = static_cast<unsigned>(
       threadsFor(static_cast<std::size_t>(-1), 1e300, options.threads, options.termsPerThread));
-  return layeredWorkspaceBytes(geometry, footprint, diameter, threads) <=
+  const InstructionSet& set =
+      options.instructionSet ? *options.instructionSet : detectedInstructionSet();
+  return layeredWorkspaceBytes(geometry, footprint, diameter, set.kernels->rowsInFlight,
+                               threads) <=
          layeredWorkspaceBudget(geometry);
 }
 

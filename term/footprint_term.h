@@ -11,9 +11,10 @@
 #include "member_runs.h"
 
 // Bytes the layered kernels would ask for, at most: the run lists and
-// schedule, and for each thread its ring and scratch rows.
+// schedule, and for each thread its ring and scratch rows, for row kernels
+// that run rowsInFlight rows together.
 double layeredWorkspaceBytes(const LayerGeometry& geometry, Footprint footprint, int diameter,
-                             unsigned threads);
+                             int rowsInFlight, unsigned threads);
 
 // 512 MiB, or twice the input image where that is more.
 double layeredWorkspaceBudget(const LayerGeometry& geometry);

@@ -1,7 +1,7 @@
 #include "integer_path.h"
 
 bool integerPathPays(int memberCount, int runCount) {
-  return 2 * static_cast<long long>(memberCount) > 11 * static_cast<long long>(runCount);
+  return static_cast<long long>(memberCount) > 8 * static_cast<long long>(runCount);
 }
 
 float integerTermLimit(int memberCount) {

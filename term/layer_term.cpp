@@ -109,6 +109,11 @@ void inPolledPieces(const Pass& pass, bool callingThread, std::size_t x0, std::s
   }
 }
 
+// Whether every row that middle row m reads is its own, unmirrored.
+bool isInterior(const Pass& pass, int m) {
+  return m >= pass.reach && m + pass.reach < pass.geometry.rowsPerLayer;
+}
+
 float* outputRow(const Pass& pass, int c, int o, int m) {
   const LayerGeometry& g = pass.geometry;
   return pass.output + g.outputChannelStride * c + g.outputLayerStride * o +
@@ -163,22 +168,25 @@ struct IntegerWorkspace {
 };
 
 // The ordered sums of pixels x .. x + n - 1 of the rows in flight into
-// `target`. Taken in chunks, each chunk after the first starts from the sums
-// so far, read back as a first segment of one term per row: every pixel
-// still adds its terms in order from zero (0 + s is s, never -0), so the
-// bits are those of one pass. The later chunks' sources start at pixel x.
+// `target`, every source read `shift` further on. Taken in chunks, each chunk
+// after the first starts from the sums so far, read back as a first segment
+// of one term per row: every pixel still adds its terms in order from zero
+// (0 + s is s, never -0), so the bits are those of one pass. The later
+// chunks' sources start at pixel x.
 void addSegmentsPolled(const Pass& pass, OrderedWorkspace& w, bool callingThread,
-                       std::size_t x, std::size_t n, float* target, std::size_t rowStride) {
+                       std::size_t shift, std::size_t x, std::size_t n, float* target,
+                       std::size_t rowStride) {
   const std::vector<RowSegment>& all = w.segments;
   const std::size_t step = pass.segmentsPerPoll;
-  pass.kernels.addSegments(all.data(), std::min(step, all.size()), x, n, target, rowStride);
+  pass.kernels.addSegments(all.data(), std::min(step, all.size()), shift + x, n, target,
+                           rowStride);
   for (std::size_t first = step; first < all.size(); first += step) {
     pass.cancel->poll(callingThread);
     w.chunk.clear();
     for (int k = 0; k < pass.rowsInFlight; ++k)
       w.chunk.push_back({target + rowStride * k, 1, 1u << k});
     for (std::size_t i = first; i < std::min(first + step, all.size()); ++i)
-      w.chunk.push_back({all[i].source + x, all[i].length, all[i].rows});
+      w.chunk.push_back({all[i].source + shift + x, all[i].length, all[i].rows});
     pass.kernels.addSegments(w.chunk.data(), w.chunk.size(), 0, n, target, rowStride);
   }
 }
@@ -202,24 +210,32 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, bool callingThread, std
         },
         layers);
     const bool everyRow = o0 + pass.rowsInFlight <= g.layers;
+    // Rows whose footprint meets no border of the layer read the same
+    // segments, each one row further on: those are set up once, for the
+    // first of them, and the others reach them through the kernels' offset.
+    int setUpFor = -1;
     for (int m = unit.mFirst; m < unit.mEnd; ++m) {
-      middleRowStarts(pass, m, ring.rowLength(), offsets);
-      for (std::size_t i = 0; i < segments.size(); ++i) {
-        const ScheduledSegment& s = pass.schedule[i];
-        segments[i] = {layers[s.step + pass.reach] + offsets[s.middle + pass.reach] +
-                           pass.reach + s.dxFirst,
-                       s.length, s.rows};
+      if (!isInterior(pass, m) || setUpFor < 0 || !isInterior(pass, setUpFor)) {
+        middleRowStarts(pass, m, ring.rowLength(), offsets);
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+          const ScheduledSegment& s = pass.schedule[i];
+          segments[i] = {layers[s.step + pass.reach] + offsets[s.middle + pass.reach] +
+                             pass.reach + s.dxFirst,
+                         s.length, s.rows};
+        }
+        setUpFor = m;
       }
+      const std::size_t shift = ring.rowLength() * static_cast<std::size_t>(m - setUpFor);
       // Whole quanta go straight into the result; the rest through `rows`.
       const std::size_t x0 = everyRow ? pass.pixelsInPlace : 0;
       float* const out = outputRow(pass, c, o0, m);
       inPolledPieces(pass, callingThread, 0, x0, [&](std::size_t x, std::size_t n) {
-        addSegmentsPolled(pass, w, callingThread, x, n, out + x, g.outputLayerStride);
+        addSegmentsPolled(pass, w, callingThread, shift, x, n, out + x, g.outputLayerStride);
       });
       if (x0 == pass.pixels) continue;
       const std::size_t rest = pass.pixels - x0;
       inPolledPieces(pass, callingThread, x0, rest, [&](std::size_t x, std::size_t n) {
-        addSegmentsPolled(pass, w, callingThread, x, n, rows.data() + (x - x0), rest);
+        addSegmentsPolled(pass, w, callingThread, shift, x, n, rows.data() + (x - x0), rest);
       });
       for (int k = 0; k < pass.rowsInFlight && o0 + k < g.layers; ++k)
         std::memcpy(outputRow(pass, c, o0 + k, m) + x0, rows.data() + rest * k,

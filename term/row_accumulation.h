@@ -11,7 +11,7 @@
 
 // At most this many output rows run together in the ordered sum; each
 // instruction set has its own count (RowKernels::rowsInFlight).
-constexpr int kMaxRowsInFlight = 4;
+constexpr int kMaxRowsInFlight = 8;
 // Rows reach the kernels as whole multiples of this many pixels, a multiple
 // of every vector width.
 constexpr int kPixelQuantum = 16;
@@ -39,8 +39,9 @@ struct RowKernels {
   // Output rows addSegments and addPrefixRuns run together: as many as the
   // registers hold sums for, with the loads they share.
   int rowsInFlight;
-  // Pixels x0 .. x0 + pixels - 1 of rowsInFlight rows, rowStride apart;
-  // rows points at pixel x0 of the first. pixels: a multiple of kPixelQuantum.
+  // `pixels` pixels of rowsInFlight rows, rowStride apart, from `rows` on;
+  // every source is read from x0 on (the block's first pixel, plus any
+  // offset the caller folds in). pixels: a multiple of kPixelQuantum.
   void (*addSegments)(const RowSegment* segments, std::size_t count, std::size_t x0,
                       std::size_t pixels, float* rows, std::size_t rowStride);
   // The same for integer sums: runs holds count runs for each row in turn.

@@ -1,6 +1,6 @@
 // The row kernels for CPUs with AVX-512F: 16 pixels per vector and 32
-// registers, enough for four rows in flight, so each load serves four rows
-// of sums. This file alone is built with -mavx512f; it runs only where
+// registers, enough for six rows in flight, so each load serves up to six
+// rows of sums. This file alone is built with -mavx512f; it runs only where
 // cpu_dispatch found it.
 #include "row_accumulation_impl.h"
 
@@ -41,7 +41,9 @@ struct Avx512 : ScalarTerm {
 };
 }  // namespace
 
-// 4 rows x 4 vectors of sums: 16 of the 32 registers.
-OSMERIC_DEFINE_ROW_KERNELS(avx512, Avx512, 4, 4, 4)
+// 6 rows x 4 vectors of sums: 24 of the 32 registers, the rest for terms.
+// More rows share each load, which matters most where few rows share a
+// segment (measured: 4 rows gave 10 % less at g = 9 and the plane's g = 31).
+OSMERIC_DEFINE_ROW_KERNELS(avx512, Avx512, 6, 4, 4)
 
 #endif

@@ -57,12 +57,25 @@ OSMERIC_ALWAYS_INLINE void addTerms(typename Ops::F (&sum)[K][V], const float* p
     }
 }
 
+// A segment whose rows are not one stretch of consecutive rows: each row
+// on its own, which keeps every row's order.
+template <class Ops, int K, int V, int k = 0>
+OSMERIC_ALWAYS_INLINE void addTermsRowByRow(typename Ops::F (&sum)[K][V], const float* p,
+                                            int length, unsigned rows) {
+  if constexpr (k < K) {
+    if ((rows >> k) & 1u) addTerms<Ops, K, V, 1u << k>(sum, p, length);
+    addTermsRowByRow<Ops, K, V, k + 1>(sum, p, length, rows);
+  }
+}
+
 // One block of V vectors of each of the K rows in flight, through all segments.
+// The footprints are convex, so the rows that share a segment are always
+// consecutive: one case per stretch of rows, each with the adds unrolled.
 template <class Ops, int K, int V>
 void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, float* rows,
                   std::size_t rowStride) {
   constexpr int N = Ops::kWidth;
-  static_assert(K <= kMaxRowsInFlight && kMaxRowsInFlight <= 4, "row sets go up to four rows");
+  static_assert(K <= kMaxRowsInFlight && kMaxRowsInFlight <= 8, "row sets go up to eight rows");
   typename Ops::F sum[K][V];
   for (int k = 0; k < K; ++k)
     for (int v = 0; v < V; ++v) sum[k][v] = Ops::zero();
@@ -72,14 +85,24 @@ void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, 
     switch (segments[s].rows) {
 #define OSMERIC_ROWS_CASE(r)                                                         \
   case r:                                                                            \
-    if constexpr ((r) < (1u << K)) addTerms<Ops, K, V, (r)>(sum, p, length);          \
+    if constexpr ((r) < (1u << K))                                                   \
+      addTerms<Ops, K, V, (r)>(sum, p, length);                                      \
     break;
-      OSMERIC_ROWS_CASE(1) OSMERIC_ROWS_CASE(2) OSMERIC_ROWS_CASE(3) OSMERIC_ROWS_CASE(4)
-      OSMERIC_ROWS_CASE(5) OSMERIC_ROWS_CASE(6) OSMERIC_ROWS_CASE(7) OSMERIC_ROWS_CASE(8)
-      OSMERIC_ROWS_CASE(9) OSMERIC_ROWS_CASE(10) OSMERIC_ROWS_CASE(11) OSMERIC_ROWS_CASE(12)
-      OSMERIC_ROWS_CASE(13) OSMERIC_ROWS_CASE(14) OSMERIC_ROWS_CASE(15)
+      // Every stretch of consecutive rows among eight.
+      OSMERIC_ROWS_CASE(1) OSMERIC_ROWS_CASE(2) OSMERIC_ROWS_CASE(4) OSMERIC_ROWS_CASE(8)
+      OSMERIC_ROWS_CASE(16) OSMERIC_ROWS_CASE(32) OSMERIC_ROWS_CASE(64) OSMERIC_ROWS_CASE(128)
+      OSMERIC_ROWS_CASE(3) OSMERIC_ROWS_CASE(6) OSMERIC_ROWS_CASE(12) OSMERIC_ROWS_CASE(24)
+      OSMERIC_ROWS_CASE(48) OSMERIC_ROWS_CASE(96) OSMERIC_ROWS_CASE(192)
+      OSMERIC_ROWS_CASE(7) OSMERIC_ROWS_CASE(14) OSMERIC_ROWS_CASE(28) OSMERIC_ROWS_CASE(56)
+      OSMERIC_ROWS_CASE(112) OSMERIC_ROWS_CASE(224)
+      OSMERIC_ROWS_CASE(15) OSMERIC_ROWS_CASE(30) OSMERIC_ROWS_CASE(60) OSMERIC_ROWS_CASE(120)
+      OSMERIC_ROWS_CASE(240)
+      OSMERIC_ROWS_CASE(31) OSMERIC_ROWS_CASE(62) OSMERIC_ROWS_CASE(124) OSMERIC_ROWS_CASE(248)
+      OSMERIC_ROWS_CASE(63) OSMERIC_ROWS_CASE(126) OSMERIC_ROWS_CASE(252)
+      OSMERIC_ROWS_CASE(127) OSMERIC_ROWS_CASE(254) OSMERIC_ROWS_CASE(255)
 #undef OSMERIC_ROWS_CASE
       default:
+        addTermsRowByRow<Ops, K, V>(sum, p, length, segments[s].rows);
         break;
     }
   }
@@ -87,12 +110,108 @@ void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, 
     for (int v = 0; v < V; ++v) Ops::store(rows + k * rowStride + v * N, sum[k][v]);
 }
 
+// The small footprints, whose segments are few and short: there the switch
+// between segments costs more than their adds. Their schedules are built
+// here at compile time, by the same rule as scheduleRows (per step, middle
+// offset and dx, the rows whose footprint holds that member, in stretches of
+// one set of rows), so that a block runs as straight-line code.
+constexpr bool smallMember(int squaredLength, int diameter) {
+  // inFootprint, exact for these diameters.
+  return static_cast<float>(squaredLength) < static_cast<float>(diameter * diameter) * 0.25f;
+}
+
+constexpr int kMaxUnrolledSegments = 64;  // ball of diameter 4, eight rows: 32
+
+struct UnrolledSchedule {
+  int count = 0;
+  int length[kMaxUnrolledSegments] = {};
+  unsigned rows[kMaxUnrolledSegments] = {};
+};
+
+// Ball: layers dz, rows dy; disc: layers dy, one row.
+constexpr UnrolledSchedule unrolledSchedule(int diameter, bool ball, int rowsInFlight) {
+  UnrolledSchedule schedule;
+  const int lo = -(diameter / 2), hi = (diameter + 1) / 2;
+  for (int step = lo; step < hi + rowsInFlight - 1; ++step)
+    for (int middle = ball ? lo : 0; middle < (ball ? hi : 1); ++middle) {
+      unsigned previous = 0;
+      for (int dx = lo; dx < hi; ++dx) {
+        unsigned rows = 0;
+        for (int k = 0; k < rowsInFlight; ++k) {
+          const int outer = step - k;
+          if (outer >= lo && outer < hi &&
+              smallMember(outer * outer + middle * middle + dx * dx, diameter))
+            rows |= 1u << k;
+        }
+        if (rows != 0 && rows == previous) {
+          ++schedule.length[schedule.count - 1];
+        } else if (rows != 0) {
+          schedule.length[schedule.count] = 1;
+          schedule.rows[schedule.count] = rows;
+          ++schedule.count;
+        }
+        previous = rows;
+      }
+    }
+  return schedule;
+}
+
+template <int Diameter, bool Ball, int K>
+struct Unrolled {
+  static constexpr UnrolledSchedule schedule = unrolledSchedule(Diameter, Ball, K);
+};
+
+template <class Ops, int K, int V, class U, std::size_t... I>
+void unrolledBlock(const RowSegment* segments, std::size_t x, float* rows, std::size_t rowStride,
+                   std::index_sequence<I...>) {
+  constexpr int N = Ops::kWidth;
+  typename Ops::F sum[K][V];
+  for (int k = 0; k < K; ++k)
+    for (int v = 0; v < V; ++v) sum[k][v] = Ops::zero();
+  (addTerms<Ops, K, V, U::schedule.rows[I]>(sum, segments[I].source + x, U::schedule.length[I]),
+   ...);
+  for (int k = 0; k < K; ++k)
+    for (int v = 0; v < V; ++v) Ops::store(rows + k * rowStride + v * N, sum[k][v]);
+}
+
+using UnrolledBlock = void (*)(const RowSegment*, std::size_t, float*, std::size_t);
+
+template <class Ops, int K, int V, class U>
+UnrolledBlock unrolledIfSame(const RowSegment* segments, std::size_t count) {
+  if (count != static_cast<std::size_t>(U::schedule.count)) return nullptr;
+  for (std::size_t i = 0; i < count; ++i)
+    if (segments[i].length != U::schedule.length[i] || segments[i].rows != U::schedule.rows[i])
+      return nullptr;
+  return [](const RowSegment* s, std::size_t x, float* rows, std::size_t rowStride) {
+    unrolledBlock<Ops, K, V, U>(s, x, rows, rowStride,
+                                std::make_index_sequence<U::schedule.count>());
+  };
+}
+
+// The straight-line block for these segments, if they are one of the small
+// footprints' schedules (the disc of 4 is the disc of 3). The ball of 5 ran
+// slower so: its straight-line block is too long.
+template <class Ops, int K, int V>
+UnrolledBlock unrolledFor(const RowSegment* segments, std::size_t count) {
+  UnrolledBlock block = nullptr;
+  if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<3, true, K>>(segments, count);
+  if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<3, false, K>>(segments, count);
+  if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<4, true, K>>(segments, count);
+  if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<5, false, K>>(segments, count);
+  return block;
+}
+
 template <class Ops, int K, int V>
 void addSegmentsWith(const RowSegment* segments, std::size_t count, std::size_t x0,
                      std::size_t pixels, float* rows, std::size_t rowStride) {
   static_assert(kPixelQuantum % Ops::kWidth == 0, "rows are whole vectors");
+  const UnrolledBlock unrolled = unrolledFor<Ops, K, V>(segments, count);
   forEachBlock<Ops::kWidth, V>(pixels, [&](auto vectors, std::size_t x) {
-    segmentBlock<Ops, K, decltype(vectors)::value>(segments, count, x0 + x, rows + x, rowStride);
+    if (decltype(vectors)::value == V && unrolled)
+      unrolled(segments, x0 + x, rows + x, rowStride);
+    else
+      segmentBlock<Ops, K, decltype(vectors)::value>(segments, count, x0 + x, rows + x,
+                                                     rowStride);
   });
 }
 

@@ -19,6 +19,7 @@
 
 #include "host_call.h"
 #include "term/cimg_config.h"
+#include "term/cpu_dispatch.h"
 #include "term/footprint_term.h"
 #include "term/member_runs.h"
 
@@ -161,9 +162,10 @@ TEST(CallMemory, TheInputImageIsGoneBeforeTheHostArrayIsMade) {
     // (address space reserved, touched only where a thread works).
     const LayerGeometry g{2048, 4096, 1, 4, 2048u * 4096, 2048u * 4096, 2048u * 4096,
                           2048u * 4096};
+    const int rows = detectedInstructionSet().kernels->rowsInFlight;
     roomBeyondHeadroom += static_cast<unsigned long long>(
-        layeredWorkspaceBytes(g, Footprint::Ball, 3, defaultThreadCount()) -
-        layeredWorkspaceBytes(g, Footprint::Ball, 3, 1));
+        layeredWorkspaceBytes(g, Footprint::Ball, 3, rows, defaultThreadCount()) -
+        layeredWorkspaceBytes(g, Footprint::Ball, 3, rows, 1));
     mxTestOnFirstQuery(diameter.get(), capAddressSpace);
     try {
       const HostArray result = callPlugin(volumetric(), {image.get(), diameter.get()});

@@ -178,6 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         KernelCase{Variant::Volume, {1, 7, 9, 1}, kSmallDiameters},
         // rows longer than one block, layers not a multiple of the rows in flight
         KernelCase{Variant::Volume, {37, 4, 5, 1}, {3, 6, 9}},
+        // whole blocks of the widest sets, where small footprints run unrolled
+        KernelCase{Variant::Volume, {70, 5, 8, 1}, {3, 4, 5, 6}},
         KernelCase{Variant::Volume, {11, 12, 13, 1}, kLargeDiameters}),
     [](const auto& info) { return shapeName(info.param.shape); });
 
@@ -188,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KernelCase{Variant::Plane, {9, 4, 2, 2}, kSmallDiameters},
                       KernelCase{Variant::Plane, {1, 8, 1, 1}, kSmallDiameters},
                       KernelCase{Variant::Plane, {7, 5, 3, 1}, kSmallDiameters},
-                      KernelCase{Variant::Plane, {70, 33, 1, 2}, {3, 8, 15, 31}},
+                      KernelCase{Variant::Plane, {70, 33, 1, 2}, {3, 4, 5, 8, 15, 31}},
                       KernelCase{Variant::Plane, {6, 9, 1, 1}, kLargeDiameters}),
     [](const auto& info) { return shapeName(info.param.shape); });
 
