@@ -343,6 +343,10 @@
 %!   end_try_catch
 %! endfor
 %! assert (size (Osmeric (I(1:8, 1:8, 1:8), 3)), [8 8 8]);
+%! ## The input image goes once the kernel is done, before the result array
+%! ## is made: the peak is the result image and that array, 12 bytes per
+%! ## element (703 MiB), which fits here where the 16 of the three would not.
+%! call_with_room (I, 3 * 234 + 100);
 
 ## The help file alone, first on the path: it raises a clear error instead
 ## of running as a script or hiding the plug-in for good.
