@@ -76,16 +76,20 @@ function varargout = Osmeric(varargin)
 %     The time grows with the pixel count times the footprint's size (the
 %     ball of D points has about 0.52 D^3 points, the disc about 0.79 D^2).
 %     Images whose values are integers (masks, labels, integer classes) take
-%     a faster exact path from D = 8 on, whose cost grows with D^2 instead.
-%     Measured in GNU Octave on one core of a shared AMD EPYC machine, a
-%     256^3 single mask took about 0.12 s at D = 3 and 0.26 s at D = 9; a
-%     random (non-integer) volume of that size about 0.3 s at D = 9 and
-%     10 s at D = 41. Diameters of some thousands take hours on any image.
+%     a faster exact path from D = 12 on for the ball (D = 11 for the disc),
+%     whose cost grows with D^2 instead. Measured in GNU Octave on one core
+%     of a shared AMD EPYC machine, a 256^3 single mask took about 0.09 s at
+%     D = 3, 0.23 s at D = 9 and 3 s at D = 41; a random (non-integer)
+%     volume of that size about 0.2 s at D = 9 and 8 s at D = 41. Diameters
+%     of some thousands take hours on any image.
 %
-%     Memory: besides I and R, a call holds two single-precision images of
-%     the size of I (4 bytes per element each), so it needs about 16 bytes
-%     per voxel for R and those images together, plus for a complex I a
-%     copy of its real part, plus a small workspace for the footprint.
+%     Memory: beyond I, a call adds about 12 bytes per voxel at its peak: R
+%     (8 bytes per element) and the single-precision result image it is
+%     made from (4 bytes). The single-precision copy of I (4 bytes per
+%     element) is released once the kernel is done, before R is made. A
+%     small workspace for the footprint comes on top, and in GNU Octave a
+%     complex I is read through a copy of its real part, released as soon
+%     as the single-precision copy exists.
 %
 %     Threads: a call runs on the thread that makes it. The plug-in built
 %     with -DOSMERIC_PARALLEL=ON spreads each large call over the hardware

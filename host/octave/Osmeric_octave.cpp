@@ -108,15 +108,19 @@ octave_value exportResult(const CImg<float>& result) {
 }
 
 // The images are locals: they are released newest first, also when an
-// exception passes.
+// exception passes, but for the input image, which goes as soon as the
+// kernel has read it.
 octave_value osmericCall(const octave_value_list& args) {
   using namespace osmeric_slot;
   if (args.length() < IN_END) throw OctaveCallError(kBadArgument, "%s", kUsage);
-  const CImg<float> input = importArgument({args(IN_IMAGE), "the image I"}, kPlanar);
+  CImg<float> input = importArgument({args(IN_IMAGE), "the image I"}, kPlanar);
   const CImg<float> parameter = importArgument({args(IN_DIAMETER), "the diameter argument D"}, true);
   if (parameter.is_empty()) throw OctaveCallError(kBadArgument, "%s", kUsage);
   const int diameter = diameterFromNumber(parameter(0));
   const CImg<float> result = termOf(input, diameter);
+  // Needed no more once the kernel is done: released before the host array
+  // is made, so that a call holds at most the result image and that array.
+  input.assign();
   return exportResult(result);
 }
 

@@ -305,11 +305,11 @@
 %!  endif
 %!endfunction
 
-%!function err = call_with_room (I, megabytes)
+%!function err = call_with_room (I, megabytes, D = 3)
 %!  err = [];
 %!  set_address_space_limit (sprintf ("%d", address_space_in_use () * 1024 + megabytes * 2^20));
 %!  unwind_protect
-%!    Osmeric (I, 3);
+%!    Osmeric (I, D);
 %!  unwind_protect_cleanup
 %!    set_address_space_limit ("unlimited");
 %!  end_unwind_protect
@@ -343,6 +343,12 @@
 %!   end_try_catch
 %! endfor
 %! assert (size (Osmeric (I(1:8, 1:8, 1:8), 3)), [8 8 8]);
+%! ## The input image goes once the kernel is done, before the result array
+%! ## is made: the peak is the result image and that array, 12 bytes per
+%! ## element (703 MiB), which fits here where the 16 of the three would not.
+%! ## D = 0 needs no kernel buffers, whose threads' rings would blur the
+%! ## difference in the parallel build.
+%! call_with_room (I, 3 * 234 + 100, 0);
 
 ## The help file alone, first on the path: it raises a clear error instead
 ## of running as a script or hiding the plug-in for good.
