@@ -91,9 +91,13 @@ function varargout = Osmeric(varargin)
 %     complex I is read through a copy of its real part, released as soon
 %     as the single-precision copy exists.
 %
-%     Threads: a call runs on the thread that makes it. The plug-in built
-%     with -DOSMERIC_PARALLEL=ON spreads each large call over the hardware
-%     threads, with the same bits.
+%     Threads: a call runs on the thread that makes it. The parallel build
+%     (cmake --preset linux-parallel, or octave-parallel for the Octave
+%     plug-ins) spreads each large call over the hardware threads, with the
+%     same bits; small calls stay on the calling thread. On 15 shared cores
+%     of an AMD EPYC machine, large volumes ran 4 to 10 times as fast as on
+%     one thread. Its threads are joined when the plug-in is unloaded
+%     (clear Osmeric). The 32-bit Windows plug-in is always single-threaded.
 %
 %   Ctrl-C
 %     GNU Octave: Ctrl-C stops a call within about 0.2 s, with no result
