@@ -194,17 +194,35 @@ UnrolledBlock unrolledIfSame(const RowSegment* segments, std::size_t count) {
 template <class Ops, int K, int V>
 UnrolledBlock unrolledFor(const RowSegment* segments, std::size_t count) {
   UnrolledBlock block = nullptr;
-  if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<3, true, K>>(segments, count);
   if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<3, false, K>>(segments, count);
   if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<4, true, K>>(segments, count);
   if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<5, false, K>>(segments, count);
   return block;
 }
 
+// Vectors per row of the ball of 3's straight-line block. At six rows in
+// flight its 48 segments kept 24 sums live, which the compiler spilled to
+// the stack; one vector per row ran 4 to 9 % faster at 128^3 on AVX-512.
+// The discs ran slower so, and at two rows nothing spills.
+template <int K, int V>
+constexpr int kSmallBallVectors = K >= 6 ? 1 : V;
+
 template <class Ops, int K, int V>
 void addSegmentsWith(const RowSegment* segments, std::size_t count, std::size_t x0,
                      std::size_t pixels, float* rows, std::size_t rowStride) {
   static_assert(kPixelQuantum % Ops::kWidth == 0, "rows are whole vectors");
+  constexpr int B = kSmallBallVectors<K, V>;
+  if (const UnrolledBlock ball =
+          unrolledIfSame<Ops, K, B, Unrolled<3, true, K>>(segments, count)) {
+    forEachBlock<Ops::kWidth, B>(pixels, [&](auto vectors, std::size_t x) {
+      if (decltype(vectors)::value == B)
+        ball(segments, x0 + x, rows + x, rowStride);
+      else
+        segmentBlock<Ops, K, decltype(vectors)::value>(segments, count, x0 + x, rows + x,
+                                                       rowStride);
+    });
+    return;
+  }
   const UnrolledBlock unrolled = unrolledFor<Ops, K, V>(segments, count);
   forEachBlock<Ops::kWidth, V>(pixels, [&](auto vectors, std::size_t x) {
     if (decltype(vectors)::value == V && unrolled)
