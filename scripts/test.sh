@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every test, in four build directories:
+# Every test, in five build directories:
 #   build       Release: unit and end-to-end tests, the fuzz corpus replay,
 #               and the end-to-end tests once more under valgrind's memcheck;
 #   build-w32   the 32-bit Windows plug-in, cross-built and run under Wine;
