@@ -7,6 +7,9 @@
 //     (planar): the call, the kernel alone, the call minus the kernel, and
 //     the plain loops that copy the same element counts (a float copy of the
 //     input and a float-to-double copy of the result), with their ratio.
+//     "host" is the part of the rest that is the host's own: making and
+//     destroying a result array of the result's size (the test host zeroes
+//     it, as a host's array creation does). It stays counted in the rest.
 //
 //   osmeric_call_bench fresh [REPETITIONS]
 //     Allocations as a host makes them: every large buffer is a new mapping.
@@ -160,8 +163,8 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
 #endif
   const Case cases[] = {{"volume 128^3, g = 3", false, {128, 128, 128}, 3},
                         {"plane 2048^2, g = 15", true, {2048, 2048}, 15}};
-  std::printf("%-22s %9s %9s %9s %9s %9s %7s %9s %9s %7s\n", "warm", "call ms", "kernel",
-              "rest", "copy f", "copy f>d", "rest/cp", "import", "export", "faults");
+  std::printf("%-22s %9s %9s %9s %9s %9s %7s %9s %9s %9s %7s\n", "warm", "call ms", "kernel",
+              "rest", "copy f", "copy f>d", "rest/cp", "import", "export", "host", "faults");
   for (const Case& c : cases) {
     const MexPlugin& plugin = c.planar ? planar : volumetric;
     const HostArrays arrays = argumentsOf(c);
@@ -170,7 +173,7 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
     CImg<float> imported = input;  // a warm image of the input's extents
     std::vector<double> wide(resultCountOf(c, input));
     const CImg<float> result = kernelOf(c, input);
-    std::vector<double> call, kernel, floatCopy, widenCopy, rest, import, exportTimes;
+    std::vector<double> call, kernel, floatCopy, widenCopy, rest, import, exportTimes, host;
     long faults = 0;
     for (int i = 0; i <= repetitions; ++i) {  // round 0 warms up
       const Timing t = timed([&] { callOnce(plugin, arrays); });
@@ -181,7 +184,12 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
         cpMatlabData(imported, static_cast<const float*>(mxTestRealData(arrays.image)));
       });
       const Timing ex = timed([&] { populate_maltlab_array(result, wide.data()); });
+      const Timing ho = timed([&] {
+        mxTestDestroyArray(mxTestCreateArray(mxDOUBLE_CLASS, static_cast<int>(c.dims.size()),
+                                             c.dims.data(), 0));
+      });
       if (i == 0) continue;
+      host.push_back(ho.seconds);
       import.push_back(im.seconds);
       exportTimes.push_back(ex.seconds);
       call.push_back(t.seconds);
@@ -192,10 +200,11 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
       faults += t.faults;
     }
     const double copy = median(floatCopy) + median(widenCopy);
-    std::printf("%-22s %9.3f %9.3f %9.3f %9.3f %9.3f %7.2f %9.3f %9.3f %7ld\n", c.name,
+    std::printf("%-22s %9.3f %9.3f %9.3f %9.3f %9.3f %7.2f %9.3f %9.3f %9.3f %7ld\n", c.name,
                 1e3 * median(call), 1e3 * median(kernel), 1e3 * median(rest),
                 1e3 * median(floatCopy), 1e3 * median(widenCopy), median(rest) / copy,
-                1e3 * median(import), 1e3 * median(exportTimes), faults / repetitions);
+                1e3 * median(import), 1e3 * median(exportTimes), 1e3 * median(host),
+                faults / repetitions);
   }
 }
 

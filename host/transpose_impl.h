@@ -202,6 +202,55 @@ void importBand(const T* columns, float* rows, std::size_t w, std::size_t h, std
   }
 }
 
+// A band of a block's width of host columns, staged whole, this large or
+// smaller: it stays in the first-level cache beside the image lines read.
+constexpr std::size_t kStagedBandBytes = std::size_t{32} << 10;
+
+// Whether the export of a slice with columns of h elements goes through a
+// staged band: its stores are to stream, but its columns do not start on
+// lines. Blocks aligned to the lines of one column would leave two split
+// lines per column to the frame, each read from memory before it is
+// written; a band of whole columns is one contiguous run of the host block,
+// which streams whole lines but at its two ends.
+template <class Blocks>
+bool exportsStaged(TransposeStores stores, const double* columns, std::size_t h) {
+  constexpr std::size_t B = Blocks::kSize;
+  if (stores != TransposeStores::Streamed || Blocks::kStreamAlign == 0) return false;
+  if (h < B || B * h * sizeof(double) > kStagedBandBytes) return false;
+  if (reinterpret_cast<std::uintptr_t>(columns) % sizeof(double) != 0) return false;
+  return !mayStream<Blocks>(stores, columns, h);
+}
+
+// Image columns x0 .. x1 - 1 (at least a block's width) into a host slice,
+// a block's width of whole columns at a time: transposed into an aligned
+// stage, placed as the band lies on lines, then copied out, streaming every
+// line it covers whole. The last band may overlap the one before it: it
+// writes those elements again with the same values.
+template <class Blocks>
+void exportStaged(const float* rows, double* columns, std::size_t w, std::size_t h,
+                  std::size_t x0, std::size_t x1) {
+  constexpr std::size_t B = Blocks::kSize;
+  constexpr std::size_t kLineElements = kCacheLine / sizeof(double);
+  alignas(64) double stage[kStagedBandBytes / sizeof(double) + kLineElements];
+  const std::size_t count = B * h;
+  for (std::size_t x = x0; x < x1; x += B) {
+    const std::size_t xa = smaller(x, x1 - B);
+    double* const out = columns + h * xa;
+    double* const band =
+        stage + reinterpret_cast<std::uintptr_t>(out) % kCacheLine / sizeof(double);
+    for (std::size_t y = 0; y < h; y += B) {
+      const std::size_t ya = smaller(y, h - B);
+      Blocks::template exportDouble<false>(rows + xa + w * ya, w, band + ya, h);
+    }
+    const std::size_t head = elementsToLine<kLineElements>(out, count);
+    std::size_t i = 0;
+    for (; i < head; ++i) out[i] = band[i];
+    for (; i + kLineElements <= count; i += kLineElements) Blocks::streamLine(band + i, out + i);
+    for (; i < count; ++i) out[i] = band[i];
+  }
+  Blocks::endStreaming();
+}
+
 // Image columns x0 .. x1 - 1 into a host slice: columns[y + h * x] =
 // rows[x + w * y]. Tiles down y, then along x: host columns in their order.
 template <class Blocks>
@@ -209,6 +258,9 @@ void exportBand(const float* rows, double* columns, std::size_t w, std::size_t h
                 std::size_t x0, std::size_t x1, TransposeStores stores) {
   constexpr std::size_t B = Blocks::kSize;
   if (h < B || x1 < x0 + B) return copyScalar(rows, w, columns, h, 0, h, x0, x1);
+  if constexpr (Blocks::kStreamAlign != 0)
+    if (exportsStaged<Blocks>(stores, columns, h))
+      return exportStaged<Blocks>(rows, columns, w, h, x0, x1);
   // The grid starts where host column segments start on lines (the stores).
   // In a slice too large for the second-level cache it starts where image
   // line segments do as well: the second half of a split line would be
