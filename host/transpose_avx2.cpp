@@ -8,23 +8,11 @@
 
 namespace {
 
-struct Avx2Blocks {
+struct Avx2Blocks : CachedBlockParts<Avx2Blocks> {
   static constexpr std::size_t kSize = 8;
   static constexpr std::size_t kTileLines = 64;
   static constexpr std::size_t kTileColumns = 32;
   static constexpr std::size_t kBlocksAhead = 2;
-  static constexpr std::size_t kStreamAlign = 0;  // partial lines: no streaming
-  static void endStreaming() {}
-  // Whole blocks, which may write beside their part: nothing here streams.
-  static void importSingle(const float* c, std::size_t h, float* r, std::size_t w, BlockPart) {
-    importSingle<false>(c, h, r, w);
-  }
-  static void importDouble(const double* c, std::size_t h, float* r, std::size_t w, BlockPart) {
-    importDouble<false>(c, h, r, w);
-  }
-  static void exportDouble(const float* r, std::size_t w, double* c, std::size_t h, BlockPart) {
-    exportDouble<false>(r, w, c, h);
-  }
 
   static void transpose(__m256 (&r)[8]) {
     __m256 t[8], s[8];

@@ -77,20 +77,20 @@ struct Avx512Blocks {
     const __mmask16 mask = lanes(part.x0, part.x1);
     for (unsigned i = part.y0; i < part.y1; ++i) _mm512_mask_storeu_ps(rows + w * i, mask, v[i]);
   }
-  static void importSingle(const float* columns, std::size_t h, float* rows, std::size_t w,
-                           BlockPart part) {
+  static void importSinglePart(const float* columns, std::size_t h, float* rows, std::size_t w,
+                               BlockPart part) {
     __m512 v[16];
     for (int i = 0; i < 16; ++i) v[i] = _mm512_loadu_ps(columns + h * i);
     storePart(v, rows, w, part);
   }
-  static void importDouble(const double* columns, std::size_t h, float* rows, std::size_t w,
-                           BlockPart part) {
+  static void importDoublePart(const double* columns, std::size_t h, float* rows, std::size_t w,
+                               BlockPart part) {
     __m512 v[16];
     for (int i = 0; i < 16; ++i) v[i] = loadColumn(columns + h * i);
     storePart(v, rows, w, part);
   }
-  static void exportDouble(const float* rows, std::size_t w, double* columns, std::size_t h,
-                           BlockPart part) {
+  static void exportDoublePart(const float* rows, std::size_t w, double* columns, std::size_t h,
+                               BlockPart part) {
     __m512 v[16];
     for (int i = 0; i < 16; ++i) v[i] = _mm512_loadu_ps(rows + w * i);
     transpose(v);

@@ -8,23 +8,11 @@
 
 namespace {
 
-struct Sse2Blocks {
+struct Sse2Blocks : CachedBlockParts<Sse2Blocks> {
   static constexpr std::size_t kSize = 4;
   static constexpr std::size_t kTileLines = 32;
   static constexpr std::size_t kTileColumns = 32;
   static constexpr std::size_t kBlocksAhead = 2;
-  static constexpr std::size_t kStreamAlign = 0;  // partial lines: no streaming
-  static void endStreaming() {}
-  // Whole blocks, which may write beside their part: nothing here streams.
-  static void importSingle(const float* c, std::size_t h, float* r, std::size_t w, BlockPart) {
-    importSingle<false>(c, h, r, w);
-  }
-  static void importDouble(const double* c, std::size_t h, float* r, std::size_t w, BlockPart) {
-    importDouble<false>(c, h, r, w);
-  }
-  static void exportDouble(const float* r, std::size_t w, double* c, std::size_t h, BlockPart) {
-    exportDouble<false>(r, w, c, h);
-  }
 
   static void storeRows(__m128 (&v)[4], float* rows, std::size_t w) {
     _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
@@ -64,23 +52,11 @@ OSMERIC_DEFINE_TRANSPOSE_KERNELS(baseline, Sse2Blocks)
 
 namespace {
 
-struct ScalarBlocks {
+struct ScalarBlocks : CachedBlockParts<ScalarBlocks> {
   static constexpr std::size_t kSize = 1;
   static constexpr std::size_t kTileLines = 32;
   static constexpr std::size_t kTileColumns = 32;
   static constexpr std::size_t kBlocksAhead = 0;
-  static constexpr std::size_t kStreamAlign = 0;
-  static void endStreaming() {}
-  // Whole blocks, which may write beside their part: nothing here streams.
-  static void importSingle(const float* c, std::size_t h, float* r, std::size_t w, BlockPart) {
-    importSingle<false>(c, h, r, w);
-  }
-  static void importDouble(const double* c, std::size_t h, float* r, std::size_t w, BlockPart) {
-    importDouble<false>(c, h, r, w);
-  }
-  static void exportDouble(const float* r, std::size_t w, double* c, std::size_t h, BlockPart) {
-    exportDouble<false>(r, w, c, h);
-  }
   template <bool>
   static void importSingle(const float* columns, std::size_t, float* rows, std::size_t) {
     *rows = *columns;

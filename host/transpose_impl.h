@@ -9,10 +9,11 @@
 // importDouble and exportDouble, each over kSize x kSize elements with the
 // strides given and a template flag: stream (non-temporal stores to
 // aligned lines) or not. kStreamAlign is the alignment in bytes its
-// streaming stores need; 0 when the set does not stream. The same copies
-// with a last argument, a BlockPart, write that part of the block: a set
-// that streams writes it alone, so that no line is written both past the
-// caches and through them; the others may write the whole block.
+// streaming stores need; 0 when the set does not stream. importSinglePart,
+// importDoublePart and exportDoublePart take a BlockPart and write that part
+// of the block: a set that streams writes it alone, so that no line is
+// written both past the caches and through them; the others take theirs
+// from CachedBlockParts, which writes the whole block.
 //
 // The block grid is shifted so that a block's stores start on cache lines
 // where the strides allow it (sides that are multiples of a vector): then
@@ -27,6 +28,26 @@
 #include "transpose_kernels.h"
 
 namespace {
+
+// The parts and the fence of a set that never streams: a block's part is
+// written by the whole block, through the caches.
+template <class Blocks>
+struct CachedBlockParts {
+  static constexpr std::size_t kStreamAlign = 0;
+  static void endStreaming() {}
+  static void importSinglePart(const float* c, std::size_t h, float* r, std::size_t w,
+                               BlockPart) {
+    Blocks::template importSingle<false>(c, h, r, w);
+  }
+  static void importDoublePart(const double* c, std::size_t h, float* r, std::size_t w,
+                               BlockPart) {
+    Blocks::template importDouble<false>(c, h, r, w);
+  }
+  static void exportDoublePart(const float* r, std::size_t w, double* c, std::size_t h,
+                               BlockPart) {
+    Blocks::template exportDouble<false>(r, w, c, h);
+  }
+};
 
 constexpr std::size_t kCacheLine = 64;
 // A slice this large or smaller stays in a core's second-level cache.
@@ -272,7 +293,7 @@ void exportBand(const float* rows, double* columns, std::size_t w, std::size_t h
   const std::size_t yGridEnd = yGrid + (h - yGrid) / B * B;
   copyFrame<B>(x0, x1, 0, h, xGrid, xGridEnd, yGrid, yGridEnd,
                [&](std::size_t x, std::size_t y, BlockPart part) {
-                 Blocks::exportDouble(rows + x + w * y, w, columns + y + h * x, h, part);
+                 Blocks::exportDoublePart(rows + x + w * y, w, columns + y + h * x, h, part);
                });
   const BlockWalk<Blocks> grid{xGrid, xGridEnd, yGrid, yGridEnd, false};
   if (mayStream<Blocks>(stores, columns + yGrid + h * xGrid, h)) {
@@ -302,8 +323,8 @@ void exportBand(const float* rows, double* columns, std::size_t w, std::size_t h
   namespace isa {                                                                      \
   extern const TransposeKernels transposeKernels = {                                   \
       importBand<Blocks, float, Blocks::template importSingle<false>,                  \
-                 Blocks::template importSingle<true>, Blocks::importSingle>,           \
+                 Blocks::template importSingle<true>, Blocks::importSinglePart>,       \
       importBand<Blocks, double, Blocks::template importDouble<false>,                 \
-                 Blocks::template importDouble<true>, Blocks::importDouble>,           \
+                 Blocks::template importDouble<true>, Blocks::importDoublePart>,       \
       exportBand<Blocks>};                                                             \
   }
