@@ -35,12 +35,10 @@
 #include <string>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "host/host_array.h"
 #include "host/mx_binding.h"
+#include "heap_reuse.h"
 #include "mex_plugin.h"
 #include "mx_test_host.h"
 #include "term/plane_term.h"
@@ -155,12 +153,7 @@ std::size_t resultCountOf(const Case& c, const CImg<float>& input) {
 }
 
 void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions) {
-#if defined(__GLIBC__)
-  // No buffer of any size is a fresh mapping: freed ones stay in the heap
-  // and serve the next call.
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, -1);
-#endif
+  reuseFreedBuffers();  // no buffer of any size is a fresh mapping
   const Case cases[] = {{"volume 128^3, g = 3", false, {128, 128, 128}, 3},
                         {"plane 2048^2, g = 15", true, {2048, 2048}, 15}};
   std::printf("%-22s %9s %9s %9s %9s %9s %7s %9s %9s %9s %7s\n", "warm", "call ms", "kernel",
@@ -243,11 +236,7 @@ void fresh(const MexPlugin& volumetric, int repetitions) {
       copyFaults += d.faults;
     }
   }
-#if defined(__GLIBC__)
-  // From here on the kernel's buffers stay in the heap between calls.
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, -1);
-#endif
+  reuseFreedBuffers();  // from here on the kernel's buffers stay in the heap
   const CImg<float> input = inputImageOf(c, arrays);
   for (int i = 0; i <= repetitions; ++i) {
     const Timing k = timed([&] { kernelOf(c, input); });

@@ -18,9 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "heap_reuse.h"
 #include "mex_plugin.h"
 #include "mx_test_host.h"
 
@@ -144,12 +142,7 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-#if defined(M_MMAP_THRESHOLD)
-  // As in osmeric_time: freed buffers serve the next call, so the page
-  // faults of fresh mappings stay out of every figure alike.
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
+  reuseFreedBuffers(1 << 30);  // as osmeric_time does
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
   const int processes = argc > 5 ? std::atoi(argv[5]) : static_cast<int>(std::max(1L, cores));
   const int calls = argc > 6 ? std::atoi(argv[6]) : 5;

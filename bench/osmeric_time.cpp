@@ -12,10 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
-#if defined(__GLIBC__) || defined(__linux__)
-#include <malloc.h>
-#endif
 
+#include "heap_reuse.h"
 #include "mex_plugin.h"
 #include "mx_test_host.h"
 
@@ -25,13 +23,7 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-#if defined(M_MMAP_THRESHOLD)
-  // Freed buffers go back to the heap and serve the next call: the timing then
-  // leaves out the page faults of fresh mappings, for the plug-in's own
-  // buffers and the test host's result arrays alike.
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
+  reuseFreedBuffers(1 << 30);
   const int dims[] = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])};
   const double diameter = std::atof(argv[6]);
   const int calls = std::max(1, std::atoi(argv[7]));
