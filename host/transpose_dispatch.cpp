@@ -17,28 +17,20 @@ OSMERIC_TRANSPOSE_KERNELS_OF(avx512)
 
 namespace {
 
-// The checks are built for the baseline: the set's files must not run
-// before one of these said yes. The runtime's checks include that the OS
-// saves the wide registers.
+// The set's files must not run before the row's check said yes.
 const TransposeSet kTable[] = {
 #if OSMERIC_CAN_DISPATCH_X86_TRANSPOSES
-    {"avx512", [] { return bool(__builtin_cpu_supports("avx512f")); }, &avx512::transposeKernels},
-    {"avx2", [] { return bool(__builtin_cpu_supports("avx2")); }, &avx2::transposeKernels},
+    {"avx512", cpuRunsAvx512f, &avx512::transposeKernels},
+    {"avx2", cpuRunsAvx2, &avx2::transposeKernels},
 #endif
     {"baseline", [] { return true; }, &baseline::transposeKernels},
 };
 
-constexpr std::size_t kCount = sizeof kTable / sizeof kTable[0];
-
 }  // namespace
 
-TransposeSetTable transposeSets() { return {kTable, kCount}; }
+TransposeSetTable transposeSets() { return {kTable, sizeof kTable / sizeof kTable[0]}; }
 
 const TransposeKernels& detectedTransposes() {
-  static const TransposeKernels& best = []() -> const TransposeKernels& {
-    for (const TransposeSet& set : kTable)
-      if (set.available()) return *set.kernels;
-    return *kTable[kCount - 1].kernels;
-  }();
+  static const TransposeKernels& best = *transposeSets().best().kernels;
   return best;
 }

@@ -8,6 +8,7 @@
 // transpose_dispatch.cpp and one entry in the CMake list of transpose files.
 #include <cstddef>
 
+#include "term/dispatch_table.h"
 #include "transpose_kernels.h"
 
 struct TransposeSet {
@@ -19,12 +20,7 @@ struct TransposeSet {
 
 // Every set this build has, best first; the last is the baseline, which
 // every machine runs.
-struct TransposeSetTable {
-  const TransposeSet* first;
-  std::size_t count;
-  const TransposeSet* begin() const { return first; }
-  const TransposeSet* end() const { return first + count; }
-};
+using TransposeSetTable = DispatchTable<TransposeSet>;
 TransposeSetTable transposeSets();
 
 // The transposes of the best set this CPU runs; the same for the life of

@@ -17,31 +17,33 @@ OSMERIC_ROW_KERNELS_OF(avx512)
 
 namespace {
 
-// The availability checks are built for the baseline: the kernel files are
-// built for their sets and must not run before one of these said yes. The
-// runtime's checks include that the OS saves the wide registers.
+// The kernel files are built for their sets and must not run before the
+// row's check, built for the baseline, said yes.
 const InstructionSet kTable[] = {
 #if OSMERIC_CAN_DISPATCH_X86_EXTENSIONS
-    {"avx512", [] { return bool(__builtin_cpu_supports("avx512f")); }, &avx512::rowKernels},
-    {"avx2", [] { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); },
-     &avx2::rowKernels},
+    {"avx512", cpuRunsAvx512f, &avx512::rowKernels},
+    {"avx2", cpuRunsAvx2Fma, &avx2::rowKernels},
 #endif
     {"baseline", [] { return true; }, &baseline::rowKernels},
 };
 
-constexpr std::size_t kCount = sizeof kTable / sizeof kTable[0];
-
 }  // namespace
 
-InstructionSetTable instructionSets() { return {kTable, kCount}; }
+#if OSMERIC_CAN_DISPATCH_X86_EXTENSIONS
+bool cpuRunsAvx512f() { return __builtin_cpu_supports("avx512f"); }
+bool cpuRunsAvx2() { return __builtin_cpu_supports("avx2"); }
+bool cpuRunsAvx2Fma() { return cpuRunsAvx2() && __builtin_cpu_supports("fma"); }
+#else
+bool cpuRunsAvx512f() { return false; }
+bool cpuRunsAvx2() { return false; }
+bool cpuRunsAvx2Fma() { return false; }
+#endif
+
+InstructionSetTable instructionSets() { return {kTable, sizeof kTable / sizeof kTable[0]}; }
 
 const InstructionSet& detectedInstructionSet() {
-  static const InstructionSet& best = [] () -> const InstructionSet& {
-    for (const InstructionSet& set : kTable)
-      if (set.available()) return set;
-    return kTable[kCount - 1];
-  }();
+  static const InstructionSet& best = instructionSets().best();
   return best;
 }
 
-const InstructionSet& baselineInstructionSet() { return kTable[kCount - 1]; }
+const InstructionSet& baselineInstructionSet() { return instructionSets().baseline(); }

@@ -7,6 +7,7 @@
 // cpu_dispatch.cpp and one entry in the CMake list of row-kernel files.
 #include <cstddef>
 
+#include "dispatch_table.h"
 #include "row_accumulation.h"
 
 struct InstructionSet {
@@ -18,12 +19,7 @@ struct InstructionSet {
 
 // Every set this build has, best first; the last is the baseline, which
 // every machine runs.
-struct InstructionSetTable {
-  const InstructionSet* first;
-  std::size_t count;
-  const InstructionSet* begin() const { return first; }
-  const InstructionSet* end() const { return first + count; }
-};
+using InstructionSetTable = DispatchTable<InstructionSet>;
 InstructionSetTable instructionSets();
 
 // The best set this CPU runs; the same row for the life of the process.
