@@ -8,10 +8,10 @@
 #endif
 
 void padTermRow(const float* source, int width, int reach, const MirrorTable& mirrorX,
-                float* row, std::size_t rowLength) {
+                float* row, std::size_t rowLength, TermsOf termsOf) {
   for (int j = 0; j < reach; ++j) row[j] = 1.0f - source[mirrorX(j - reach)];
   float* interior = row + reach;
-  for (int x = 0; x < width; ++x) interior[x] = 1.0f - source[x];
+  termsOf(source, static_cast<std::size_t>(width), interior);
   for (int j = 0; j < reach; ++j) interior[width + j] = 1.0f - source[mirrorX(width + j)];
   std::fill(interior + width + reach, row + rowLength, 0.0f);
 }

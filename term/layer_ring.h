@@ -73,9 +73,12 @@ class LayerRing {
   std::vector<Key> held_;
 };
 
+// terms[i] = 1 - values[i]: the row kernels' own (RowKernels::termsOf).
+using TermsOf = void (*)(const float* values, std::size_t count, float* terms);
+
 // The padded terms of one input row of `width` pixels.
 void padTermRow(const float* source, int width, int reach, const MirrorTable& mirrorX,
-                float* row, std::size_t rowLength);
+                float* row, std::size_t rowLength, TermsOf termsOf);
 
 // Running sums of the same padded terms, which must all be integers of at
 // most 2^24 in magnitude: sums[j] = term[0] + ... + term[j - 1], wrapping.

@@ -206,7 +206,8 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, bool callingThread, std
         pass, ring, c, o0, unit.mFirst, unit.mEnd,
         [&](const float* source, float* row) {
           pass.cancel->poll(callingThread);  // a group's first load may be many layers
-          padTermRow(source, g.width, pass.reach, pass.mirrorX, row, pass.rowLength);
+          padTermRow(source, g.width, pass.reach, pass.mirrorX, row, pass.rowLength,
+                     pass.kernels.termsOf);
         },
         layers);
     const bool everyRow = o0 + pass.rowsInFlight <= g.layers;

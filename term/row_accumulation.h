@@ -47,6 +47,9 @@ struct RowKernels {
   // The same for integer sums: runs holds count runs for each row in turn.
   void (*addPrefixRuns)(const PrefixRun* runs, std::size_t count, std::size_t x0,
                         std::size_t pixels, float* rows, std::size_t rowStride);
+  // terms[i] = 1 - values[i] for i < count, each rounded once: the rows of
+  // the ring, at the set's full width.
+  void (*termsOf)(const float* values, std::size_t count, float* terms);
   // Whether every 1 - v is an integer of magnitude at most limit.
   bool (*termsAreIntegers)(const float* values, std::size_t count, float limit);
   // The adding limit of this set on this CPU, for the benchmark: `rounds`

@@ -13,6 +13,8 @@ struct Avx2 : ScalarTerm {
   static F zero() { return _mm256_setzero_ps(); }
   static F load(const float* p) { return _mm256_loadu_ps(p); }
   static void store(float* p, F v) { _mm256_storeu_ps(p, v); }
+  static F one() { return _mm256_set1_ps(1.0f); }
+  static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
   static F add(F a, F b) { return _mm256_add_ps(a, b); }
   // a + b * 1 with a single rounding: the plain sum, on the other ports.
   static F addFused(F a, F b) { return _mm256_fmadd_ps(b, _mm256_set1_ps(1.0f), a); }

@@ -21,6 +21,8 @@ struct Avx512 : ScalarTerm {
   static F zero() { return _mm512_setzero_ps(); }
   static F load(const float* p) { return _mm512_loadu_ps(p); }
   static void store(float* p, F v) { _mm512_storeu_ps(p, v); }
+  static F one() { return _mm512_set1_ps(1.0f); }
+  static F sub(F a, F b) { return _mm512_sub_ps(a, b); }
   static F add(F a, F b) { return _mm512_add_ps(a, b); }
   // a + b * 1 with a single rounding: the plain sum, on the other ports.
   static F addFused(F a, F b) { return _mm512_fmadd_ps(b, _mm512_set1_ps(1.0f), a); }

@@ -13,6 +13,8 @@ struct Sse2 : ScalarTerm {
   static F zero() { return _mm_setzero_ps(); }
   static F load(const float* p) { return _mm_loadu_ps(p); }
   static void store(float* p, F v) { _mm_storeu_ps(p, v); }
+  static F one() { return _mm_set1_ps(1.0f); }
+  static F sub(F a, F b) { return _mm_sub_ps(a, b); }
   static F add(F a, F b) { return _mm_add_ps(a, b); }
   static F addFused(F a, F b) { return _mm_add_ps(a, b); }
   static void keepInRegister(F& v) {
@@ -52,6 +54,8 @@ struct Scalar : ScalarTerm {
   static F zero() { return 0.0f; }
   static F load(const float* p) { return *p; }
   static void store(float* p, F v) { *p = v; }
+  static F one() { return 1.0f; }
+  static F sub(F a, F b) { return a - b; }
   static F add(F a, F b) { return a + b; }
   static F addFused(F a, F b) { return a + b; }
   static void keepInRegister(F&) {}
