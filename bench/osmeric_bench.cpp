@@ -275,6 +275,8 @@ int main(int argc, char** argv) {
   registerCase({Variant::Volume, 128, 128, 128, 5, Input::Floats}, {{Path::Shipped}});
   registerCase({Variant::Volume, 256, 256, 64, 9, Input::Floats}, againstReference);
   registerCase({Variant::Plane, 2048, 2048, 1, 3, Input::Floats}, {{Path::Shipped}});
+  // The plane's masks at 9 are among the integer path's cases below.
+  registerCase({Variant::Plane, 2048, 2048, 1, 9, Input::Floats}, againstReference);
   for (int g : {5, 15, 31}) {
     registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Floats}, againstReference);
     registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Mask}, {{Path::Shipped}, {Path::Ordered}});
