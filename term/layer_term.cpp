@@ -44,6 +44,7 @@ struct Pass {
   CancellationPoll* cancel;
   std::size_t piecePixels;      // pixels of one row call between two polls
   std::size_t segmentsPerPoll;  // of the schedule, for one piece between two polls
+  bool pairedRows;              // whether the set adds two middle rows at once here
 };
 
 // Layers one group reads: reach on either side of its rows in flight.
@@ -191,6 +192,31 @@ void addSegmentsPolled(const Pass& pass, OrderedWorkspace& w, bool callingThread
   }
 }
 
+// Whether the set has a block for two middle rows of this schedule: asked
+// once per call, with no pixels.
+bool pairedRowsRun(const Pass& pass) {
+  if (pass.segmentsPerPoll < pass.schedule.size()) return false;
+  std::vector<RowSegment> probe;
+  for (const ScheduledSegment& s : pass.schedule) probe.push_back({nullptr, s.length, s.rows});
+  return pass.kernels.addSegmentPairs(probe.data(), probe.size(), 0, 0, 0, nullptr, 0, 0);
+}
+
+// Middle rows m and m + 1 together, both interior, over the pixels that go
+// straight into the result: twice the terms of one row per piece, so
+// half the piece between two polls.
+void addPairInPlace(const Pass& pass, OrderedWorkspace& w, bool callingThread, std::size_t shift,
+                    std::size_t pixels, std::size_t rowLength, float* out) {
+  const std::size_t piece =
+      std::max<std::size_t>(pass.piecePixels / 2 / kPixelQuantum, 1) * kPixelQuantum;
+  for (std::size_t x = 0; x < pixels; x += piece) {
+    pass.cancel->poll(callingThread);
+    pass.kernels.addSegmentPairs(w.segments.data(), w.segments.size(), shift + x,
+                                 std::min(piece, pixels - x), rowLength, out + x,
+                                 pass.geometry.outputLayerStride,
+                                 static_cast<std::size_t>(pass.geometry.width));
+  }
+}
+
 void orderedUnits(const Pass& pass, OrderedWorkspace& w, bool callingThread, std::size_t first,
                   std::size_t end) {
   const LayerGeometry& g = pass.geometry;
@@ -229,18 +255,29 @@ void orderedUnits(const Pass& pass, OrderedWorkspace& w, bool callingThread, std
       const std::size_t shift = ring.rowLength() * static_cast<std::size_t>(m - setUpFor);
       // Whole quanta go straight into the result; the rest through `rows`.
       const std::size_t x0 = everyRow ? pass.pixelsInPlace : 0;
+      const auto restOfRow = [&](int row, std::size_t rowShift) {
+        if (x0 == pass.pixels) return;
+        const std::size_t rest = pass.pixels - x0;
+        inPolledPieces(pass, callingThread, x0, rest, [&](std::size_t x, std::size_t n) {
+          addSegmentsPolled(pass, w, callingThread, rowShift, x, n, rows.data() + (x - x0), rest);
+        });
+        for (int k = 0; k < pass.rowsInFlight && o0 + k < g.layers; ++k)
+          std::memcpy(outputRow(pass, c, o0 + k, row) + x0, rows.data() + rest * k,
+                      sizeof(float) * (g.width - x0));
+      };
       float* const out = outputRow(pass, c, o0, m);
+      if (pass.pairedRows && x0 > 0 && m + 1 < unit.mEnd && isInterior(pass, m) &&
+          isInterior(pass, m + 1)) {
+        addPairInPlace(pass, w, callingThread, shift, x0, ring.rowLength(), out);
+        restOfRow(m, shift);
+        restOfRow(m + 1, shift + ring.rowLength());
+        ++m;
+        continue;
+      }
       inPolledPieces(pass, callingThread, 0, x0, [&](std::size_t x, std::size_t n) {
         addSegmentsPolled(pass, w, callingThread, shift, x, n, out + x, g.outputLayerStride);
       });
-      if (x0 == pass.pixels) continue;
-      const std::size_t rest = pass.pixels - x0;
-      inPolledPieces(pass, callingThread, x0, rest, [&](std::size_t x, std::size_t n) {
-        addSegmentsPolled(pass, w, callingThread, shift, x, n, rows.data() + (x - x0), rest);
-      });
-      for (int k = 0; k < pass.rowsInFlight && o0 + k < g.layers; ++k)
-        std::memcpy(outputRow(pass, c, o0 + k, m) + x0, rows.data() + rest * k,
-                    sizeof(float) * (g.width - x0));
+      restOfRow(m, shift);
     }
   });
 }
@@ -365,13 +402,15 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
             (geometry.layers + rows - 1) / rows,
             &cancel,
             0,
-            0};
+            0,
+            false};
   // Terms of one pixel of all rows in flight, and the work between two polls.
   const double rowsTermsPerPixel = (integer ? 2.0 * runs.size() : members) * rows;
   const double pollBudget = static_cast<double>(cancel.termsPerPoll());
   pass.piecePixels = pixelsPerPoll(rowsTermsPerPixel, pollBudget);
   pass.segmentsPerPoll =
       segmentsPerPoll(pass.schedule.size(), rowsTermsPerPixel * pass.piecePixels, pollBudget);
+  pass.pairedRows = !integer && pairedRowsRun(pass);
 
   const std::size_t units = static_cast<std::size_t>(pass.groupsPerChannel) * geometry.channels *
                             geometry.rowsPerLayer;

@@ -44,6 +44,14 @@ struct RowKernels {
   // offset the caller folds in). pixels: a multiple of kPixelQuantum.
   void (*addSegments)(const RowSegment* segments, std::size_t count, std::size_t x0,
                       std::size_t pixels, float* rows, std::size_t rowStride);
+  // addSegments for two middle rows at once, m and m + 1, where both read
+  // only their own padded rows: `segments` are row m's, row m + 1 reads
+  // rowLength further on, and its sums go rowStep after row m's. False, with
+  // nothing written, for segments the set has no such block for (with
+  // pixels 0: only whether it has).
+  bool (*addSegmentPairs)(const RowSegment* segments, std::size_t count, std::size_t x0,
+                          std::size_t pixels, std::size_t rowLength, float* rows,
+                          std::size_t rowStride, std::size_t rowStep);
   // The same for integer sums: runs holds count runs for each row in turn.
   void (*addPrefixRuns)(const PrefixRun* runs, std::size_t count, std::size_t x0,
                         std::size_t pixels, float* rows, std::size_t rowStride);

@@ -19,6 +19,8 @@ struct Avx2 : ScalarTerm {
   // a + b * 1 with a single rounding: the plain sum, on the other ports.
   static F addFused(F a, F b) { return _mm256_fmadd_ps(b, _mm256_set1_ps(1.0f), a); }
   static void keepInRegister(F& v) { __asm__("" : "+x"(v)); }
+  // A point the value must be in its register at, kept in order.
+  static void pin(F& v) { __asm__ volatile("" : "+x"(v)); }
   static I zeroInt() { return _mm256_setzero_si256(); }
   static I loadInt(const std::uint32_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

@@ -27,6 +27,8 @@ struct Avx512 : ScalarTerm {
   // a + b * 1 with a single rounding: the plain sum, on the other ports.
   static F addFused(F a, F b) { return _mm512_fmadd_ps(b, _mm512_set1_ps(1.0f), a); }
   static void keepInRegister(F& v) { __asm__("" : "+v"(v)); }
+  // A point the value must be in its register at, kept in order.
+  static void pin(F& v) { __asm__ volatile("" : "+v"(v)); }
   static I zeroInt() { return _mm512_setzero_si512(); }
   static I loadInt(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
   static I addInt(I a, I b) { return _mm512_add_epi32(a, b); }

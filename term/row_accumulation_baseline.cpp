@@ -24,6 +24,14 @@ struct Sse2 : ScalarTerm {
     (void)v;
 #endif
   }
+  // A point the value must be in its register at, kept in order.
+  static void pin(F& v) {
+#if defined(__GNUC__)
+    __asm__ volatile("" : "+x"(v));
+#else
+    (void)v;
+#endif
+  }
   static I zeroInt() { return _mm_setzero_si128(); }
   static I loadInt(const std::uint32_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -59,6 +67,7 @@ struct Scalar : ScalarTerm {
   static F add(F a, F b) { return a + b; }
   static F addFused(F a, F b) { return a + b; }
   static void keepInRegister(F&) {}
+  static void pin(F&) {}
   static I zeroInt() { return 0; }
   static I loadInt(const std::uint32_t* p) { return *p; }
   static I addInt(I a, I b) { return a + b; }

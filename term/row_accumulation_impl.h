@@ -126,6 +126,10 @@ struct UnrolledSchedule {
   int count = 0;
   int length[kMaxUnrolledSegments] = {};
   unsigned rows[kMaxUnrolledSegments] = {};
+  // Where each segment reads: its step, middle offset and first dx.
+  int step[kMaxUnrolledSegments] = {};
+  int middle[kMaxUnrolledSegments] = {};
+  int dxFirst[kMaxUnrolledSegments] = {};
 };
 
 // Ball: layers dz, rows dy; disc: layers dy, one row.
@@ -148,6 +152,9 @@ constexpr UnrolledSchedule unrolledSchedule(int diameter, bool ball, int rowsInF
         } else if (rows != 0) {
           schedule.length[schedule.count] = 1;
           schedule.rows[schedule.count] = rows;
+          schedule.step[schedule.count] = step;
+          schedule.middle[schedule.count] = middle;
+          schedule.dxFirst[schedule.count] = dx;
           ++schedule.count;
         }
         previous = rows;
@@ -161,14 +168,29 @@ struct Unrolled {
   static constexpr UnrolledSchedule schedule = unrolledSchedule(Diameter, Ball, K);
 };
 
+// Keeps every sum of a block in its register at this point of the block.
+// Left alone, the compiler defers whole chains of a row's adds to its store
+// and keeps their terms on the stack meanwhile (the disc of 5 and the ball
+// of 4 on AVX-512: 8 to 15 % slower so). Where a block holds only a few
+// sums nothing spills, and pinning them there cost time.
+template <class Ops, int K, int V>
+OSMERIC_ALWAYS_INLINE void pinSums(typename Ops::F (&sum)[K][V]) {
+  for (int k = 0; k < K; ++k)
+    for (int v = 0; v < V; ++v) Ops::pin(sum[k][v]);
+}
+
+constexpr int kPinnedSums = 12;
+
 template <class Ops, int K, int V, class U, std::size_t... I>
 void unrolledBlock(const RowSegment* segments, std::size_t x, float* rows, std::size_t rowStride,
                    std::index_sequence<I...>) {
   constexpr int N = Ops::kWidth;
+  constexpr bool pin = K * V >= kPinnedSums;
   typename Ops::F sum[K][V];
   for (int k = 0; k < K; ++k)
     for (int v = 0; v < V; ++v) sum[k][v] = Ops::zero();
-  (addTerms<Ops, K, V, U::schedule.rows[I]>(sum, segments[I].source + x, U::schedule.length[I]),
+  ((addTerms<Ops, K, V, U::schedule.rows[I]>(sum, segments[I].source + x, U::schedule.length[I]),
+    pin ? pinSums<Ops, K, V>(sum) : void()),
    ...);
   for (int k = 0; k < K; ++k)
     for (int v = 0; v < V; ++v) Ops::store(rows + k * rowStride + v * N, sum[k][v]);
@@ -206,6 +228,122 @@ UnrolledBlock unrolledFor(const RowSegment* segments, std::size_t count) {
 // The discs ran slower so, and at two rows nothing spills.
 template <int K, int V>
 constexpr int kSmallBallVectors = K >= 6 ? 1 : V;
+
+// Two middle rows m and m + 1 of the ball of 3 at once: at every step they
+// read the padded rows m - 1 .. m + 2, two of them shared, so each row
+// loaded serves both and the block holds twice the sums. Bit k of a
+// segment's rows is row k of middle row m, bit K + k row k of m + 1; within
+// a step the rows are read in ascending order and dx ascending within a
+// row, which is each pixel's own order of visit (middle = row - j).
+constexpr int kPairedBallDiameter = 3;
+constexpr int kPairedSpan = 4;  // padded rows m - 1 .. m + 2
+constexpr int kMaxPairedSegments = 128;
+
+struct PairedSchedule {
+  int count = 0;
+  int source[kMaxPairedSegments] = {};  // step index * kPairedSpan + row index
+  int dxFirst[kMaxPairedSegments] = {};
+  int length[kMaxPairedSegments] = {};
+  unsigned rows[kMaxPairedSegments] = {};
+};
+
+constexpr PairedSchedule pairedBallSchedule(int rowsInFlight) {
+  PairedSchedule schedule;
+  constexpr int d = kPairedBallDiameter, lo = -(d / 2), hi = (d + 1) / 2;
+  for (int step = lo; step < hi + rowsInFlight - 1; ++step)
+    for (int row = lo; row < hi + 1; ++row) {
+      unsigned previous = 0;
+      for (int dx = lo; dx < hi; ++dx) {
+        unsigned rows = 0;
+        for (int j = 0; j < 2; ++j)
+          for (int k = 0; k < rowsInFlight; ++k) {
+            const int outer = step - k, middle = row - j;
+            if (outer >= lo && outer < hi && middle >= lo && middle < hi &&
+                smallMember(outer * outer + middle * middle + dx * dx, d))
+              rows |= 1u << (j * rowsInFlight + k);
+          }
+        if (rows != 0 && rows == previous) {
+          ++schedule.length[schedule.count - 1];
+        } else if (rows != 0) {
+          schedule.source[schedule.count] = (step - lo) * kPairedSpan + (row - lo);
+          schedule.dxFirst[schedule.count] = dx;
+          schedule.length[schedule.count] = 1;
+          schedule.rows[schedule.count] = rows;
+          ++schedule.count;
+        }
+        previous = rows;
+      }
+    }
+  return schedule;
+}
+
+template <int K>
+struct PairedBall {
+  static constexpr PairedSchedule schedule = pairedBallSchedule(K);
+  static constexpr int kSteps = kPairedBallDiameter + K - 1;
+};
+
+// Whether the single row's schedule names every padded row the pair reads
+// but the last, which is one row further on than the one before it.
+template <int K>
+constexpr bool singleScheduleCoversPair() {
+  using U = Unrolled<kPairedBallDiameter, true, K>;
+  bool seen[PairedBall<K>::kSteps * kPairedSpan] = {};
+  for (int i = 0; i < U::schedule.count; ++i)
+    seen[(U::schedule.step[i] + 1) * kPairedSpan + U::schedule.middle[i] + 1] = true;
+  for (int s = 0; s < PairedBall<K>::kSteps; ++s)
+    for (int r = 0; r + 1 < kPairedSpan; ++r)
+      if (!seen[s * kPairedSpan + r]) return false;
+  return true;
+}
+
+template <class Ops, int K, int V, std::size_t... I>
+void pairedBlock(const float* const* sources, std::size_t x, float* rows, std::size_t rowStride,
+                 std::size_t rowStep, std::index_sequence<I...>) {
+  constexpr int N = Ops::kWidth;
+  using P = PairedBall<K>;
+  typename Ops::F sum[2 * K][V];
+  for (int k = 0; k < 2 * K; ++k)
+    for (int v = 0; v < V; ++v) sum[k][v] = Ops::zero();
+  constexpr bool pin = 2 * K * V >= kPinnedSums;
+  ((addTerms<Ops, 2 * K, V, P::schedule.rows[I]>(
+        sum, sources[P::schedule.source[I]] + P::schedule.dxFirst[I] + x, P::schedule.length[I]),
+    pin ? pinSums<Ops, 2 * K, V>(sum) : void()),
+   ...);
+  for (int j = 0; j < 2; ++j)
+    for (int k = 0; k < K; ++k)
+      for (int v = 0; v < V; ++v)
+        Ops::store(rows + j * rowStep + k * rowStride + v * N, sum[j * K + k][v]);
+}
+
+// Vectors per row of the paired block: its sums are twice the single
+// block's, within the registers of each set.
+template <int K>
+constexpr int kPairedVectors = K >= 6 ? 1 : 2;
+
+template <class Ops, int K>
+bool addSegmentPairsWith(const RowSegment* segments, std::size_t count, std::size_t x0,
+                         std::size_t pixels, std::size_t rowLength, float* rows,
+                         std::size_t rowStride, std::size_t rowStep) {
+  using U = Unrolled<kPairedBallDiameter, true, K>;
+  using P = PairedBall<K>;
+  constexpr int B = kPairedVectors<K>;
+  static_assert(kPixelQuantum % (Ops::kWidth * B) == 0, "rows are whole paired blocks");
+  static_assert(P::schedule.count <= kMaxPairedSegments, "the paired schedule fits");
+  static_assert(singleScheduleCoversPair<K>(), "every padded row of the pair is named");
+  if (!unrolledIfSame<Ops, K, 1, U>(segments, count)) return false;
+  if (pixels == 0) return true;
+  const float* sources[P::kSteps * kPairedSpan];
+  for (std::size_t i = 0; i < count; ++i)
+    sources[(U::schedule.step[i] + 1) * kPairedSpan + U::schedule.middle[i] + 1] =
+        segments[i].source - U::schedule.dxFirst[i];
+  for (int s = 0; s < P::kSteps; ++s)
+    sources[s * kPairedSpan + kPairedSpan - 1] = sources[s * kPairedSpan + kPairedSpan - 2] + rowLength;
+  for (std::size_t x = 0; x < pixels; x += Ops::kWidth * B)
+    pairedBlock<Ops, K, B>(sources, x0 + x, rows + x, rowStride, rowStep,
+                           std::make_index_sequence<P::schedule.count>());
+  return true;
+}
 
 template <class Ops, int K, int V>
 void addSegmentsWith(const RowSegment* segments, std::size_t count, std::size_t x0,
@@ -338,7 +476,8 @@ struct ScalarTerm {
 #define OSMERIC_DEFINE_ROW_KERNELS(isa, Ops, K, V, W)                                     \
   OSMERIC_ROW_KERNELS_OF(isa)                                                              \
   namespace isa {                                                                          \
-  const RowKernels rowKernels = {K, addSegmentsWith<Ops, K, V>, addPrefixRunsWith<Ops, K, W>, \
+  const RowKernels rowKernels = {K, addSegmentsWith<Ops, K, V>, addSegmentPairsWith<Ops, K>,   \
+                                 addPrefixRunsWith<Ops, K, W>,                              \
                                  termsOfWith<Ops>, termsAreIntegersWith<Ops>,               \
                                  limitProbeWith<Ops>};                                      \
   }
