@@ -4,7 +4,8 @@
 // built for one instruction set can never stand in for another's.
 //
 // Blocks provides kSize (the block's side), kTileLines and kTileColumns (a
-// tile in elements, multiples of kSize), kBlocksAhead (how far ahead of the
+// tile in elements, multiples of kSize), kImportTileLines (the import's
+// tiles' lines), kBlocksAhead (how far ahead of the
 // copy its lines are asked for) and the three block copies importSingle,
 // importDouble and exportDouble, each over kSize x kSize elements with the
 // strides given and a template flag: stream (non-temporal stores to
@@ -108,21 +109,22 @@ struct BlockWalk {
   static constexpr std::size_t B = Blocks::kSize;
   std::size_t x0, x1, y0, y1;
   bool tilesAlongX;
+  std::size_t tileLines = Blocks::kTileLines, tileColumns = Blocks::kTileColumns;
   std::size_t xTile = x0, yTile = y0, x = x0, y = y0;
 
   bool done() const { return x >= x1 || y >= y1; }
   void advance() {
     y += B;
-    if (y < smaller(y1, yTile + Blocks::kTileLines)) return;
+    if (y < smaller(y1, yTile + tileLines)) return;
     y = yTile;
     x += B;
-    if (x < smaller(x1, xTile + Blocks::kTileColumns)) return;
+    if (x < smaller(x1, xTile + tileColumns)) return;
     if (tilesAlongX) {
-      xTile += Blocks::kTileColumns;
-      if (xTile >= x1) xTile = x0, yTile += Blocks::kTileLines;
+      xTile += tileColumns;
+      if (xTile >= x1) xTile = x0, yTile += tileLines;
     } else {
-      yTile += Blocks::kTileLines;
-      if (yTile >= y1) yTile = y0, xTile += Blocks::kTileColumns;
+      yTile += tileLines;
+      if (yTile >= y1) yTile = y0, xTile += tileColumns;
     }
     x = xTile, y = yTile;
   }
@@ -204,7 +206,8 @@ void importBand(const T* columns, float* rows, std::size_t w, std::size_t h, std
                [&](std::size_t x, std::size_t y, BlockPart part) {
                  partial(columns + y + h * x, h, rows + x + w * y, w, part);
                });
-  const BlockWalk<Blocks> grid{xGrid, xGridEnd, yGrid, yGridEnd, true};
+  const BlockWalk<Blocks> grid{xGrid, xGridEnd, yGrid, yGridEnd, true,
+                               Blocks::kImportTileLines, Blocks::kTileColumns};
   if (mayStream<Blocks>(stores, rows + xGrid + w * yGrid, w)) {
     walkBlocks(
         grid,
