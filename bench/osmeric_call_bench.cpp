@@ -10,6 +10,10 @@
 //     "host" is the part of the rest that is the host's own: making and
 //     destroying a result array of the result's size (the test host zeroes
 //     it, as a host's array creation does). It stays counted in the rest.
+//     The line under each case times the stages of the same call sequence
+//     from inside (the gateway's steps built into this program): the
+//     import, the kernel on the image the import has just written, and the
+//     export with its host array's creation.
 //
 //   osmeric_call_bench fresh [REPETITIONS]
 //     Allocations as a host makes them: every large buffer is a new mapping.
@@ -38,6 +42,7 @@
 
 #include "host/host_array.h"
 #include "host/mx_binding.h"
+#include "host/osmeric_call.h"
 #include "heap_reuse.h"
 #include "mex_plugin.h"
 #include "mx_test_host.h"
@@ -130,6 +135,39 @@ void callOnce(const MexPlugin& plugin, const HostArrays& arrays) {
   mxTestDestroyArray(plhs[0]);
 }
 
+// The stages of one call, timed from inside the call sequence itself.
+struct CallStages {
+  double import, kernel, exportWithArray;
+};
+
+CallStages stagedCall(const Case& c, const HostArrays& arrays) {
+  mxArray* plhs[1] = {nullptr};
+  const mxArray* prhs[2] = {arrays.image, arrays.diameter};
+  Clock::time_point start = Clock::now(), imported = start, kernelDone = start;
+  bool first = true;
+  const auto importTimed = [&](const mxArray* array, bool vdata) {
+    CImg<float> image = importMxArray(array, vdata);
+    if (first) imported = Clock::now();
+    first = false;
+    return image;
+  };
+  const auto exportTimed = [&](const CImg<float>& image) {
+    kernelDone = Clock::now();
+    return makeMatlabArrayFromImage(image);
+  };
+  if (c.planar)
+    osmericCall<true>(plhs, 2, prhs, importTimed, exportTimed);
+  else
+    osmericCall<false>(plhs, 2, prhs, importTimed, exportTimed);
+  const Clock::time_point end = Clock::now();
+  if (!plhs[0]) std::abort();
+  mxTestDestroyArray(plhs[0]);
+  const auto seconds = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+  };
+  return {seconds(start, imported), seconds(imported, kernelDone), seconds(kernelDone, end)};
+}
+
 HostArrays argumentsOf(const Case& c) {
   const int scalar[] = {1, 1};
   HostArrays arrays{mxTestCreateArray(mxSINGLE_CLASS, static_cast<int>(c.dims.size()),
@@ -167,6 +205,7 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
     std::vector<double> wide(resultCountOf(c, input));
     const CImg<float> result = kernelOf(c, input);
     std::vector<double> call, kernel, floatCopy, widenCopy, rest, import, exportTimes, host;
+    std::vector<double> stageImport, stageKernel, stageExport;
     long faults = 0;
     for (int i = 0; i <= repetitions; ++i) {  // round 0 warms up
       const Timing t = timed([&] { callOnce(plugin, arrays); });
@@ -181,7 +220,11 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
         mxTestDestroyArray(mxTestCreateArray(mxDOUBLE_CLASS, static_cast<int>(c.dims.size()),
                                              c.dims.data(), 0));
       });
+      const CallStages stages = stagedCall(c, arrays);
       if (i == 0) continue;
+      stageImport.push_back(stages.import);
+      stageKernel.push_back(stages.kernel);
+      stageExport.push_back(stages.exportWithArray);
       host.push_back(ho.seconds);
       import.push_back(im.seconds);
       exportTimes.push_back(ex.seconds);
@@ -198,6 +241,8 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
                 1e3 * median(floatCopy), 1e3 * median(widenCopy), median(rest) / copy,
                 1e3 * median(import), 1e3 * median(exportTimes), 1e3 * median(host),
                 faults / repetitions);
+    std::printf("  inside the call: import %.3f, kernel %.3f, export with its array %.3f ms\n",
+                1e3 * median(stageImport), 1e3 * median(stageKernel), 1e3 * median(stageExport));
   }
 }
 

@@ -11,6 +11,7 @@ namespace {
 struct Avx2Blocks : CachedBlockParts<Avx2Blocks> {
   static constexpr std::size_t kSize = 8;
   static constexpr std::size_t kTileLines = 64;
+  static constexpr std::size_t kImportTileLines = kTileLines;
   static constexpr std::size_t kTileColumns = 32;
   static constexpr std::size_t kBlocksAhead = 2;
 

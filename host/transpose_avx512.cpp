@@ -18,6 +18,11 @@ struct Avx512Blocks {
   static constexpr std::size_t kSize = 16;
   static constexpr std::size_t kTileLines = 64;
   static constexpr std::size_t kTileColumns = 64;
+  // The import's tiles run the whole band of lines: a tile's host columns
+  // are read from top to bottom, each page of them visited once, rather
+  // than a few lines of every column of the slice at a time (at 2048^2 its
+  // import took two thirds of the time so).
+  static constexpr std::size_t kImportTileLines = std::size_t{1} << 31;
   static constexpr std::size_t kBlocksAhead = 2;
   // A block's vectors are whole lines: streamed, they need not be read first.
   static constexpr std::size_t kStreamAlign = 64;
@@ -103,6 +108,65 @@ struct Avx512Blocks {
                             _mm512_cvtps_pd(high));
     }
   }
+  // The shifted export's blocks (transpose_impl.h, exportShifted): host
+  // columns whose elements all start `head` (1 to 7) elements before a
+  // line. Each column's next eight doubles and the eight before them make
+  // the line that ends `head` elements into the eight: one permutation, one
+  // streamed store. `first` and `last` hold, per column of the band, its
+  // first eight doubles and the eight last made.
+  static __m512i lineShift(unsigned head) {
+    // Lanes head .. head + 7 of the pair (earlier, later).
+    return _mm512_add_epi64(_mm512_set1_epi64(head), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
+  }
+  static __m512d lineAcross(const double* earlier, const double* later, unsigned head) {
+    return _mm512_permutex2var_pd(_mm512_load_pd(earlier), lineShift(head),
+                                  _mm512_load_pd(later));
+  }
+  // Lines y .. y + 15 of 16 image columns into the band `run` of 16 host
+  // columns; the block at ya <= y: y is past the end when h % 16 is 8, and
+  // the lines before y are already made.
+  static void exportShiftedBlock(const float* rows, std::size_t w, double* run, std::size_t h,
+                                 std::size_t y, std::size_t ya, unsigned head,
+                                 double (*first)[8], double (*last)[8]) {
+    __m512 v[16];
+    for (int i = 0; i < 16; ++i) v[i] = _mm512_loadu_ps(rows + w * i);
+    transpose(v);
+    const __m512i shift = lineShift(head);
+    for (std::size_t i = 0; i < 16; ++i) {
+      double* const column = run + h * i + head;
+      const __m512d lo = _mm512_cvtps_pd(_mm512_castps512_ps256(v[i]));
+      const __m512d hi = _mm512_cvtps_pd(
+          _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v[i]), 1)));
+      if (y == 0)
+        _mm512_store_pd(first[i], lo);
+      else if (ya == y)
+        _mm512_stream_pd(column + y - 8,
+                         _mm512_permutex2var_pd(_mm512_load_pd(last[i]), shift, lo));
+      _mm512_stream_pd(column + ya, _mm512_permutex2var_pd(lo, shift, hi));
+      _mm512_store_pd(last[i], hi);
+    }
+  }
+  // The lines across the 15 column boundaries inside a finished band.
+  static void closeShiftedBand(double* run, std::size_t h, unsigned head,
+                               const double (*first)[8], const double (*last)[8]) {
+    for (std::size_t i = 1; i < 16; ++i)
+      _mm512_stream_pd(run + h * i - 8 + head, lineAcross(last[i - 1], first[i], head));
+  }
+  // A band's first line: across from the band before it when that one's
+  // last elements are given, otherwise (the run's first line, or a band that
+  // overlaps the one before it) its own elements alone, through the caches.
+  static void openShiftedBand(double* run, unsigned head, const double* previousLast,
+                              const double* first) {
+    if (previousLast)
+      _mm512_stream_pd(run - 8 + head, lineAcross(previousLast, first, head));
+    else
+      _mm512_mask_storeu_pd(run, static_cast<__mmask8>((1u << head) - 1), _mm512_load_pd(first));
+  }
+  // The run's last line: the last elements of its last column.
+  static void endShiftedColumns(double* end, unsigned head, const double* last) {
+    _mm512_mask_storeu_pd(end - 8, static_cast<__mmask8>(0xFFu << head), _mm512_load_pd(last));
+  }
+
   // Sixteen host doubles as sixteen floats.
   static __m512 loadColumn(const double* column) {
     const __m256 low = _mm512_cvtpd_ps(_mm512_loadu_pd(column));

@@ -11,6 +11,7 @@ namespace {
 struct Sse2Blocks : CachedBlockParts<Sse2Blocks> {
   static constexpr std::size_t kSize = 4;
   static constexpr std::size_t kTileLines = 32;
+  static constexpr std::size_t kImportTileLines = kTileLines;
   static constexpr std::size_t kTileColumns = 32;
   static constexpr std::size_t kBlocksAhead = 2;
 
@@ -55,6 +56,7 @@ namespace {
 struct ScalarBlocks : CachedBlockParts<ScalarBlocks> {
   static constexpr std::size_t kSize = 1;
   static constexpr std::size_t kTileLines = 32;
+  static constexpr std::size_t kImportTileLines = kTileLines;
   static constexpr std::size_t kTileColumns = 32;
   static constexpr std::size_t kBlocksAhead = 0;
   template <bool>

@@ -4,7 +4,8 @@
 // built for one instruction set can never stand in for another's.
 //
 // Blocks provides kSize (the block's side), kTileLines and kTileColumns (a
-// tile in elements, multiples of kSize), kBlocksAhead (how far ahead of the
+// tile in elements, multiples of kSize), kImportTileLines (the import's
+// tiles' lines), kBlocksAhead (how far ahead of the
 // copy its lines are asked for) and the three block copies importSingle,
 // importDouble and exportDouble, each over kSize x kSize elements with the
 // strides given and a template flag: stream (non-temporal stores to
@@ -22,6 +23,7 @@
 // beside the grid is copied by blocks at the edges of the slice, each
 // writing its own part; element by element only along a side shorter than
 // a block.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -107,21 +109,22 @@ struct BlockWalk {
   static constexpr std::size_t B = Blocks::kSize;
   std::size_t x0, x1, y0, y1;
   bool tilesAlongX;
+  std::size_t tileLines = Blocks::kTileLines, tileColumns = Blocks::kTileColumns;
   std::size_t xTile = x0, yTile = y0, x = x0, y = y0;
 
   bool done() const { return x >= x1 || y >= y1; }
   void advance() {
     y += B;
-    if (y < smaller(y1, yTile + Blocks::kTileLines)) return;
+    if (y < smaller(y1, yTile + tileLines)) return;
     y = yTile;
     x += B;
-    if (x < smaller(x1, xTile + Blocks::kTileColumns)) return;
+    if (x < smaller(x1, xTile + tileColumns)) return;
     if (tilesAlongX) {
-      xTile += Blocks::kTileColumns;
-      if (xTile >= x1) xTile = x0, yTile += Blocks::kTileLines;
+      xTile += tileColumns;
+      if (xTile >= x1) xTile = x0, yTile += tileLines;
     } else {
-      yTile += Blocks::kTileLines;
-      if (yTile >= y1) yTile = y0, xTile += Blocks::kTileColumns;
+      yTile += tileLines;
+      if (yTile >= y1) yTile = y0, xTile += tileColumns;
     }
     x = xTile, y = yTile;
   }
@@ -203,7 +206,8 @@ void importBand(const T* columns, float* rows, std::size_t w, std::size_t h, std
                [&](std::size_t x, std::size_t y, BlockPart part) {
                  partial(columns + y + h * x, h, rows + x + w * y, w, part);
                });
-  const BlockWalk<Blocks> grid{xGrid, xGridEnd, yGrid, yGridEnd, true};
+  const BlockWalk<Blocks> grid{xGrid, xGridEnd, yGrid, yGridEnd, true,
+                               Blocks::kImportTileLines, Blocks::kTileColumns};
   if (mayStream<Blocks>(stores, rows + xGrid + w * yGrid, w)) {
     walkBlocks(
         grid,
@@ -272,6 +276,66 @@ void exportStaged(const float* rows, double* columns, std::size_t w, std::size_t
   Blocks::endStreaming();
 }
 
+// Whether the export of a slice goes by shifted bands rather than staged
+// ones: as for a staged band, but every column starts at the same place on
+// a line (h a multiple of a line's doubles), so that the elements can be
+// moved onto the lines in registers, with no stage to copy out. (Taller
+// columns were slower so: at 2048 the bands' image reads missed the caches
+// more than the grid's.)
+template <class Blocks>
+bool exportsShifted(TransposeStores stores, const double* columns, std::size_t h) {
+  return exportsStaged<Blocks>(stores, columns, h) && h % (kCacheLine / sizeof(double)) == 0;
+}
+
+// Image columns x0 .. x1 - 1 (at least a block's width) into a host slice
+// whose columns all start `head` (1 to 7) elements before a line, by bands
+// of a block's width of whole columns: each band is one contiguous run of
+// the host block, and so is the whole range. The blocks go as the grid's
+// walk takes them, and move every column's elements onto the lines as they
+// go; a band's lines across its columns, and across to the band before it,
+// are made once the band is done. Only the two end lines of the range,
+// which hold elements of other ranges, go through the caches. The last band
+// and the last block down a band may overlap the ones before them: they
+// write those elements again with the same values.
+template <class Blocks>
+void exportShifted(const float* rows, double* columns, std::size_t w, std::size_t h,
+                   std::size_t x0, std::size_t x1) {
+  constexpr std::size_t B = Blocks::kSize;
+  constexpr std::size_t kLineElements = kCacheLine / sizeof(double);
+  struct Band {
+    alignas(64) double first[B][kLineElements];
+    alignas(64) double last[B][kLineElements];
+  };
+  Band bands[Blocks::kTileColumns / B];
+  alignas(64) double previousLast[kLineElements];
+  double* const begin = columns + h * x0;
+  double* const end = columns + h * x1;
+  const unsigned head = static_cast<unsigned>(elementsToLine<kLineElements>(begin, kLineElements));
+  // Asked for early: a store that misses the caches holds up every store after it.
+  prefetchSegments(begin, 0, 1, 1, true);
+  prefetchSegments(end - 1, 0, 1, 1, true);
+  const auto blockAt = [&](std::size_t x, std::size_t y) {
+    return rows + smaller(x, x1 - B) + w * smaller(y, h - B);
+  };
+  const BlockWalk<Blocks> grid{x0, x0 + (x1 - x0 + B - 1) / B * B, 0, (h + B - 1) / B * B, false};
+  walkBlocks(
+      grid, [&](std::size_t x, std::size_t y) { prefetchSegments(blockAt(x, y), w, B, B, false); },
+      [&](std::size_t x, std::size_t y) {
+        const std::size_t xa = smaller(x, x1 - B);
+        double* const run = columns + h * xa;
+        Band& band = bands[(x - x0) / B % (Blocks::kTileColumns / B)];
+        Blocks::exportShiftedBlock(blockAt(x, y), w, run, h, y, smaller(y, h - B), head,
+                                   band.first, band.last);
+        if (y + B < h) return;
+        Blocks::closeShiftedBand(run, h, head, band.first, band.last);
+        Blocks::openShiftedBand(run, head, x != x0 && xa == x ? previousLast : nullptr,
+                                band.first[0]);
+        std::copy(band.last[B - 1], band.last[B - 1] + kLineElements, previousLast);
+      });
+  Blocks::endShiftedColumns(end, head, previousLast);
+  Blocks::endStreaming();
+}
+
 // Image columns x0 .. x1 - 1 into a host slice: columns[y + h * x] =
 // rows[x + w * y]. Tiles down y, then along x: host columns in their order.
 template <class Blocks>
@@ -279,9 +343,12 @@ void exportBand(const float* rows, double* columns, std::size_t w, std::size_t h
                 std::size_t x0, std::size_t x1, TransposeStores stores) {
   constexpr std::size_t B = Blocks::kSize;
   if (h < B || x1 < x0 + B) return copyScalar(rows, w, columns, h, 0, h, x0, x1);
-  if constexpr (Blocks::kStreamAlign != 0)
+  if constexpr (Blocks::kStreamAlign != 0) {
+    if (exportsShifted<Blocks>(stores, columns, h))
+      return exportShifted<Blocks>(rows, columns, w, h, x0, x1);
     if (exportsStaged<Blocks>(stores, columns, h))
       return exportStaged<Blocks>(rows, columns, w, h, x0, x1);
+  }
   // The grid starts where host column segments start on lines (the stores).
   // In a slice too large for the second-level cache it starts where image
   // line segments do as well: the second half of a split line would be

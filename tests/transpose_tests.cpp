@@ -145,6 +145,36 @@ TEST(HostTranspose, EveryAlignmentOfEitherBuffer) {
         }
 }
 
+// Streamed exports into host columns that start anywhere on a line but at
+// the same place, column after column: heights that end a band on a whole
+// block and on half of one, bands that overlap the one before them, and
+// ranges of columns that start and end mid-slice. The elements around the
+// range stay as they were.
+TEST(HostTranspose, StreamedColumnsOffTheLines) {
+  struct Case {
+    std::size_t w, h, x0, x1;
+  };
+  const Case cases[] = {{16, 16, 0, 16}, {37, 24, 0, 37}, {64, 40, 0, 64},
+                        {70, 128, 3, 61}, {33, 256, 17, 33}, {48, 8, 0, 48}};
+  for (const Case& c : cases)
+    for (std::size_t offset = 0; offset < 8; ++offset)
+      for (const TransposeSet& set : transposeSets()) {
+        if (!set.available()) continue;
+        SCOPED_TRACE(std::string(set.name) + " " + std::to_string(c.w) + "x" +
+                     std::to_string(c.h) + " from " + std::to_string(offset));
+        const std::vector<float> rows = hostBlock<float>(c.w * c.h);
+        std::vector<double> buffer(c.w * c.h + 16, -1.0);
+        double* const columns = buffer.data() + offset;
+        set.kernels->exportDouble(rows.data(), columns, c.w, c.h, c.x0, c.x1,
+                                  TransposeStores::Streamed);
+        for (std::size_t i = 0; i < buffer.size(); ++i) {
+          const std::size_t at = i - offset, x = at / c.h;
+          const bool inside = i >= offset && x >= c.x0 && x < c.x1;
+          ASSERT_EQ(buffer[i], inside ? rows[x + c.w * (at % c.h)] : -1.0) << i;
+        }
+      }
+}
+
 // NaNs keep their payload through the single-precision import and the
 // export, and a double NaN stays a NaN, in every set.
 TEST(HostTranspose, NaNsAndInfinitiesPassInEverySet) {
