@@ -314,6 +314,10 @@ bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, in
   const std::size_t piece =
       std::min(kIntegerCheckPiece, static_cast<std::size_t>(cancel.termsPerPoll()));
   const std::size_t pieces = (read + piece - 1) / piece;
+  // An image that is not one of integers mostly shows it in its first
+  // values: those are looked at before any worker is woken for the rest.
+  cancel.poll(true);
+  if (!integerPathApplies(kernels, input, std::min(piece, read), members)) return false;
   const std::size_t units = pieces * g.channels;
   std::atomic<bool> exact{true};
   runUnits(
