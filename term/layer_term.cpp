@@ -14,6 +14,7 @@
 #include "layer_ring.h"
 #include "mirror_table.h"
 #include "parallel_units.h"
+#include "row_bands.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ struct Pass {
   CancellationPoll* cancel;
   std::size_t piecePixels;      // pixels of one row call between two polls
   std::size_t segmentsPerPoll;  // of the schedule, for one piece between two polls
+  RowBands bands;               // how the units are numbered
 };
 
 // Layers one group reads: reach on either side of its rows in flight.
@@ -120,8 +122,8 @@ float* outputRow(const Pass& pass, int c, int o, int m) {
          static_cast<std::size_t>(g.width) * m;
 }
 
-// Work is handed out in units of one middle row of one group: unit u is row
-// u % rowsPerLayer of group u / rowsPerLayer.
+// Work is handed out in units of one middle row of one group, numbered as
+// row_bands.h says.
 struct UnitRange {
   std::size_t group;
   int mFirst, mEnd;
@@ -129,12 +131,9 @@ struct UnitRange {
 
 template <class Each>
 void forEachGroup(const Pass& pass, std::size_t first, std::size_t end, Each each) {
-  const std::size_t rows = static_cast<std::size_t>(pass.geometry.rowsPerLayer);
-  for (std::size_t group = first / rows; group * rows < end; ++group) {
-    const std::size_t begin = group * rows;
-    each(UnitRange{group, static_cast<int>(std::max(first, begin) - begin),
-                   static_cast<int>(std::min(end, begin + rows) - begin)});
-  }
+  forEachBandOfGroup(pass.bands, first, end, [&](std::size_t group, int mFirst, int mEnd) {
+    each(UnitRange{group, mFirst, mEnd});
+  });
 }
 
 // What one thread works in: its ring and the scratch of one row group.
@@ -368,7 +367,9 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
             (geometry.layers + rows - 1) / rows,
             &cancel,
             0,
-            0};
+            0,
+            RowBands{geometry.rowsPerLayer, (geometry.layers + rows - 1) / rows, 1,
+                     geometry.rowsPerLayer}};
   // Terms of one pixel of all rows in flight, and the work between two polls.
   const double rowsTermsPerPixel = (integer ? 2.0 * runs.size() : members) * rows;
   const double pollBudget = static_cast<double>(cancel.termsPerPoll());
@@ -376,12 +377,15 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
   pass.segmentsPerPoll =
       segmentsPerPoll(pass.schedule.size(), rowsTermsPerPixel * pass.piecePixels, pollBudget);
 
-  const std::size_t units = static_cast<std::size_t>(pass.groupsPerChannel) * geometry.channels *
-                            geometry.rowsPerLayer;
   const double area = static_cast<double>(geometry.width) * geometry.rowsPerLayer *
                         geometry.layers * geometry.channels;
   const double termsPerPixel = integer ? 2.0 * runs.size() : members;
-  const std::size_t threads = threadsFor(units, area * termsPerPixel, options.threads, options.termsPerThread);
+  const std::size_t threads = threadsFor(unitCount(pass.bands, geometry.channels),
+                                         area * termsPerPixel, options.threads,
+                                         options.termsPerThread);
+  pass.bands = rowBandsFor(geometry.rowsPerLayer, pass.groupsPerChannel, geometry.channels,
+                           rows, reach, threads);
+  const std::size_t units = unitCount(pass.bands, geometry.channels);
   // Each thread makes its workspace on first use; all are released here,
   // after the threads have ended.
   std::vector<std::unique_ptr<OrderedWorkspace>> ordered(pass.integer ? 0 : threads);
