@@ -33,9 +33,11 @@ inline RowBands rowBandsFor(int rowsPerLayer, int groupsPerChannel, int channels
   if (threads < 2 || rowsPerLayer < 2) return best;
   const double groups = static_cast<double>(groupsPerChannel) * channels;
   double fewest = 0;
-  for (int bands = 1; bands <= rowsPerLayer; ++bands) {
+  // Far more bands than threads only make every tile thinner.
+  const std::size_t most = std::min<std::size_t>(rowsPerLayer, 64 * threads);
+  for (int bands = 1; static_cast<std::size_t>(bands) <= most; ++bands) {
     const int bandRows = (rowsPerLayer + bands - 1) / bands;
-    if (bands > 1 && (bands - 1) * bandRows >= rowsPerLayer) continue;  // an empty band
+    if (static_cast<long long>(bands - 1) * bandRows >= rowsPerLayer) continue;  // an empty band
     const double layers =
         groups * bands / static_cast<double>(threads) * rowsInFlight + 2.0 * reach;
     const double rows = std::min<double>(rowsPerLayer, bandRows + 2.0 * reach);
@@ -61,10 +63,10 @@ void forEachBandOfGroup(const RowBands& b, std::size_t first, std::size_t end, E
     const std::size_t inChannel = block / groups;
     const std::size_t channel = inChannel / b.bands, band = inChannel % b.bands;
     const std::size_t group = channel * groups + block % groups;
-    const int bandFirst = static_cast<int>(band * rows);
-    const int mFirst = bandFirst + static_cast<int>(std::max(first, begin) - begin);
-    const int mEnd = std::min(b.rowsPerLayer,
-                              bandFirst + static_cast<int>(std::min(end, begin + rows) - begin));
-    if (mFirst < mEnd) each(group, mFirst, mEnd);
+    const std::size_t bandFirst = band * rows;
+    const std::size_t mFirst = bandFirst + (std::max(first, begin) - begin);
+    const std::size_t mEnd = std::min<std::size_t>(
+        b.rowsPerLayer, bandFirst + (std::min(end, begin + rows) - begin));
+    if (mFirst < mEnd) each(group, static_cast<int>(mFirst), static_cast<int>(mEnd));
   }
 }
