@@ -14,6 +14,7 @@
 #include "layer_ring.h"
 #include "mirror_table.h"
 #include "parallel_units.h"
+#include "row_bands.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ struct Pass {
   CancellationPoll* cancel;
   std::size_t piecePixels;      // pixels of one row call between two polls
   std::size_t segmentsPerPoll;  // of the schedule, for one piece between two polls
+  RowBands bands;               // how the units are numbered
   bool pairedRows;              // whether the set adds two middle rows at once here
 };
 
@@ -121,8 +123,8 @@ float* outputRow(const Pass& pass, int c, int o, int m) {
          static_cast<std::size_t>(g.width) * m;
 }
 
-// Work is handed out in units of one middle row of one group: unit u is row
-// u % rowsPerLayer of group u / rowsPerLayer.
+// Work is handed out in units of one middle row of one group, numbered as
+// row_bands.h says.
 struct UnitRange {
   std::size_t group;
   int mFirst, mEnd;
@@ -130,12 +132,9 @@ struct UnitRange {
 
 template <class Each>
 void forEachGroup(const Pass& pass, std::size_t first, std::size_t end, Each each) {
-  const std::size_t rows = static_cast<std::size_t>(pass.geometry.rowsPerLayer);
-  for (std::size_t group = first / rows; group * rows < end; ++group) {
-    const std::size_t begin = group * rows;
-    each(UnitRange{group, static_cast<int>(std::max(first, begin) - begin),
-                   static_cast<int>(std::min(end, begin + rows) - begin)});
-  }
+  forEachBandOfGroup(pass.bands, first, end, [&](std::size_t group, int mFirst, int mEnd) {
+    each(UnitRange{group, mFirst, mEnd});
+  });
 }
 
 // What one thread works in: its ring and the scratch of one row group.
@@ -352,6 +351,10 @@ bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, in
   const std::size_t piece =
       std::min(kIntegerCheckPiece, static_cast<std::size_t>(cancel.termsPerPoll()));
   const std::size_t pieces = (read + piece - 1) / piece;
+  // An image that is not one of integers mostly shows it in its first
+  // values: those are looked at before any worker is woken for the rest.
+  cancel.poll(true);
+  if (!integerPathApplies(kernels, input, std::min(piece, read), members)) return false;
   const std::size_t units = pieces * g.channels;
   std::atomic<bool> exact{true};
   runUnits(
@@ -403,6 +406,8 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
             &cancel,
             0,
             0,
+            RowBands{geometry.rowsPerLayer, (geometry.layers + rows - 1) / rows, 1,
+                     geometry.rowsPerLayer},
             false};
   // Terms of one pixel of all rows in flight, and the work between two polls.
   const double rowsTermsPerPixel = (integer ? 2.0 * runs.size() : members) * rows;
@@ -412,12 +417,15 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
       segmentsPerPoll(pass.schedule.size(), rowsTermsPerPixel * pass.piecePixels, pollBudget);
   pass.pairedRows = !integer && pairedRowsRun(pass);
 
-  const std::size_t units = static_cast<std::size_t>(pass.groupsPerChannel) * geometry.channels *
-                            geometry.rowsPerLayer;
   const double area = static_cast<double>(geometry.width) * geometry.rowsPerLayer *
                         geometry.layers * geometry.channels;
   const double termsPerPixel = integer ? 2.0 * runs.size() : members;
-  const std::size_t threads = threadsFor(units, area * termsPerPixel, options.threads, options.termsPerThread);
+  const std::size_t threads = threadsFor(unitCount(pass.bands, geometry.channels),
+                                         area * termsPerPixel, options.threads,
+                                         options.termsPerThread);
+  pass.bands = rowBandsFor(geometry.rowsPerLayer, pass.groupsPerChannel, geometry.channels,
+                           rows, reach, threads);
+  const std::size_t units = unitCount(pass.bands, geometry.channels);
   // Each thread makes its workspace on first use; all are released here,
   // after the threads have ended.
   std::vector<std::unique_ptr<OrderedWorkspace>> ordered(pass.integer ? 0 : threads);

@@ -22,6 +22,7 @@
 #include "host/host_array.h"
 #include "term/parallel_units.h"
 #include "term/plane_term.h"
+#include "term/row_bands.h"
 #include "term/volume_term.h"
 #include "image_testing.h"
 #include "reference_term.h"
@@ -61,6 +62,51 @@ INSTANTIATE_TEST_SUITE_P(Splits, ParallelSplit,
                          ::testing::Values(SplitCase{0, 4}, SplitCase{1, 1}, SplitCase{1, 15},
                                            SplitCase{7, 15}, SplitCase{100, 3},
                                            SplitCase{1000, 15}, SplitCase{4097, 8}));
+
+struct BandCase {
+  int rowsPerLayer, groupsPerChannel, channels, reach;
+  std::size_t threads;
+  int bands;  // that rowBandsFor picks for 6 rows in flight
+};
+
+class RowBandSplit : public ::testing::TestWithParam<BandCase> {};
+
+// Wherever a range of units is cut, the bands name every row of every group
+// once, within the layer, and in order within each call.
+TEST_P(RowBandSplit, NamesEveryRowOfEveryGroupOnce) {
+  const BandCase& k = GetParam();
+  const RowBands b =
+      rowBandsFor(k.rowsPerLayer, k.groupsPerChannel, k.channels, 6, k.reach, k.threads);
+  EXPECT_EQ(b.bands, k.bands);
+  const std::size_t units = unitCount(b, k.channels);
+  const std::size_t groups = static_cast<std::size_t>(k.groupsPerChannel) * k.channels;
+  for (std::size_t cut : {std::size_t{1}, std::size_t{5}, units / 3 + 1, units}) {
+    std::vector<int> seen(groups * k.rowsPerLayer);
+    bool bad = false;
+    for (std::size_t first = 0; first < units; first += cut)
+      forEachBandOfGroup(b, first, std::min(units, first + cut),
+                         [&](std::size_t group, int mFirst, int mEnd) {
+                           if (group >= groups || mFirst < 0 || mEnd > k.rowsPerLayer ||
+                               mFirst >= mEnd) {
+                             bad = true;
+                             return;
+                           }
+                           for (int m = mFirst; m < mEnd; ++m) ++seen[group * k.rowsPerLayer + m];
+                         });
+    EXPECT_FALSE(bad) << "cut " << cut;
+    EXPECT_EQ(seen, std::vector<int>(seen.size(), 1)) << "cut " << cut;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, RowBandSplit,
+    ::testing::Values(BandCase{128, 22, 1, 7, 1, 1},     // one thread: the single-thread order
+                      BandCase{128, 22, 1, 7, 15, 4},    // volume 128^3, D = 15
+                      BandCase{256, 43, 1, 4, 15, 4},    // volume 256^3, D = 9
+                      BandCase{61, 7, 1, 2, 15, 4},      // a last band of 13 rows of 16
+                      BandCase{47, 5, 2, 4, 9, 3},       // channels, a last band of 15
+                      BandCase{1, 683, 1, 7, 15, 1},     // the plane: a layer is one row
+                      BandCase{2, 1, 1, 1, 15, 1}));     // more threads than rows
 
 TEST(ParallelSplit, RethrowsAFailureOnTheCallersThreadAndStaysUsable) {
   for (int attempt = 0; attempt < 20; ++attempt) {
@@ -165,6 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
                      kLayered, kOrdered, 15},
         ThreadedCase{"volume, three channels", Variant::Volume, 9, 5, 6, 3, 5, false, kLayered,
                      kOrdered, 40},
+        // Lines cut into bands whose last one is shorter than the others.
+        ThreadedCase{"volume, bands of lines", Variant::Volume, 19, 61, 40, 1, 5, false,
+                     kLayered, kOrdered, 15},
+        ThreadedCase{"volume, bands of lines, integer path", Variant::Volume, 20, 47, 30, 2, 9,
+                     true, kLayered, IntegerPath::Always, 9},
         // 33 lines: the last group of rows in flight holds one line.
         ThreadedCase{"plane, three channels", Variant::Plane, 70, 33, 1, 3, 9, false, kLayered,
                      kOrdered, 15},
