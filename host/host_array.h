@@ -104,8 +104,12 @@ inline TransposeStores transposeStoresFor(std::size_t destinationBytes) {
                                                      : TransposeStores::Cached;
 }
 
-// Elements a thread must have to copy for the parallel build to start it.
+// Elements a thread must have to copy for the parallel build to start it,
+// and the image below which the copy stays on the calling thread: waking
+// workers for a copy of a few milliseconds cost more than it saved there
+// (a 1024^2 plane's export ran slower on four threads than on one).
 constexpr double kTransposeElementsPerThread = 256.0 * 1024;
+constexpr std::size_t kThreadedTransposeElements = std::size_t{2} << 20;
 
 // Runs copy(slice, first, end) on lines first .. end - 1 along `across` of
 // one slice, until every line of every slice is copied. Lines are handed out
@@ -116,8 +120,11 @@ template <typename Copy>
 void forEachTransposeBand(const CImg<float>& image, std::size_t across, Copy copy) {
   const std::size_t slices = static_cast<std::size_t>(image._depth) * image._spectrum;
   const std::size_t bands = (across + kTransposeTile - 1) / kTransposeTile;
-  const std::size_t threads = threadsFor(slices * bands, static_cast<double>(image.size()),
-                                         defaultThreadCount(), kTransposeElementsPerThread);
+  const std::size_t threads =
+      image.size() < kThreadedTransposeElements
+          ? 1
+          : threadsFor(slices * bands, static_cast<double>(image.size()), defaultThreadCount(),
+                       kTransposeElementsPerThread);
   runUnits(slices * bands, threads, [&](std::size_t, std::size_t first, std::size_t end) {
     for (std::size_t u = first; u < end;) {
       const std::size_t slice = u / bands, last = std::min(end, (slice + 1) * bands);

@@ -259,7 +259,7 @@ TEST(ThreadedKernel, OneValueThatIsNoIntegerInAnyPieceKeepsTheOrderedSum) {
 // Large enough for the import and the export to run on several threads, with
 // extents that are no multiple of the copy's tiles.
 TEST(ThreadedTransposes, ImportAndExportEveryElementInPlace) {
-  const int dims[] = {389, 517, 7};  // rows, columns, pages
+  const int dims[] = {389, 517, 11};  // rows, columns, pages
   const std::size_t count = static_cast<std::size_t>(dims[0]) * dims[1] * dims[2];
   std::vector<double> host(count);
   for (std::size_t i = 0; i < count; ++i) host[i] = static_cast<double>(i % 65521);
