@@ -95,9 +95,10 @@ function varargout = Osmeric(varargin)
 %     (cmake --preset linux-parallel, or octave-parallel for the Octave
 %     plug-ins) spreads each large call over the hardware threads, with the
 %     same bits; small calls stay on the calling thread. On 15 shared cores
-%     of an AMD EPYC machine, large volumes ran 4 to 10 times as fast as on
-%     one thread. Its threads are joined when the plug-in is unloaded
-%     (clear Osmeric). The 32-bit Windows plug-in is always single-threaded.
+%     of an AMD EPYC machine, large volumes ran 3 to 10 times as fast as on
+%     one thread, large planes 2 to 4 times. Its threads are joined when
+%     the plug-in is unloaded (clear Osmeric). The 32-bit Windows plug-in is
+%     always single-threaded.
 %
 %   Ctrl-C
 %     GNU Octave: Ctrl-C stops a call within about 0.2 s, with no result
