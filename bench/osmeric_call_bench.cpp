@@ -46,6 +46,7 @@
 #include "heap_reuse.h"
 #include "mex_plugin.h"
 #include "mx_test_host.h"
+#include "plugin_timing.h"
 #include "term/plane_term.h"
 #include "term/volume_term.h"
 
@@ -73,11 +74,6 @@ Timing timed(const std::function<void()>& work) {
   work();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return {seconds, minorFaults() - faults};
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 struct Case {

@@ -20,7 +20,6 @@
 
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +30,7 @@
 #include "heap_reuse.h"
 #include "mex_plugin.h"
 #include "mx_test_host.h"
+#include "plugin_timing.h"
 
 namespace {
 
@@ -40,11 +40,6 @@ struct Case {
   std::vector<int> dims;  // host order: rows, columns, pages
   double diameter;
 };
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 mxArray* doubleScalar(double value) {
   const int dims[] = {1, 1};
@@ -60,22 +55,6 @@ mxArray* randomImage(const std::vector<int>& dims) {
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   for (std::size_t i = 0, n = mxTestElementCount(a); i < n; ++i) v[i] = unit(random);
   return a;
-}
-
-// Median seconds of `calls` calls after one to warm up; keeps the last result.
-double timeCalls(const MexPlugin& plugin, const mxArray* prhs[2], int calls, mxArray** result) {
-  std::vector<double> seconds;
-  for (int i = 0; i <= calls; ++i) {
-    mxArray* plhs[1] = {nullptr};
-    const auto start = std::chrono::steady_clock::now();
-    plugin.call(1, plhs, 2, prhs);
-    if (i > 0)
-      seconds.push_back(
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (*result) mxTestDestroyArray(*result);
-    *result = plhs[0];
-  }
-  return median(seconds);
 }
 
 // A call's median time while `processes` processes make the same calls at

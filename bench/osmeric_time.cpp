@@ -7,15 +7,13 @@
 // prints the median seconds of CALLS calls after one more to warm up, and
 // writes the last result.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
-
 
 #include "heap_reuse.h"
 #include "mex_plugin.h"
 #include "mx_test_host.h"
+#include "plugin_timing.h"
 
 int main(int argc, char** argv) {
   if (argc != 9) {
@@ -44,19 +42,7 @@ int main(int argc, char** argv) {
   const MexPlugin plugin(argv[1]);
   const mxArray* prhs[2] = {image, diameterArg};
   mxArray* last = nullptr;
-  std::vector<double> seconds;
-  for (int i = 0; i <= calls; ++i) {  // call 0 warms up
-    mxArray* plhs[1] = {nullptr};
-    const auto start = std::chrono::steady_clock::now();
-    plugin.call(1, plhs, 2, prhs);
-    if (i > 0)
-      seconds.push_back(
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (last) mxTestDestroyArray(last);
-    last = plhs[0];
-  }
-  std::sort(seconds.begin(), seconds.end());
-  std::printf("%.9f\n", seconds[seconds.size() / 2]);
+  std::printf("%.9f\n", timeCalls(plugin, prhs, calls, &last));
 
   FILE* out = std::fopen(argv[8], "wb");
   const size_t results = mxTestElementCount(last);

@@ -168,31 +168,16 @@ void cpMatlabData(CImg<float>& image, const T* block) {
 // The host dimension vector of an exported image: height, width, depth, spectrum.
 std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image);
 
-// Image columns x0 .. x1 - 1 of one slice into its host columns: a unit of
-// the export that a caller may run on any thread.
-template <typename T>
-void exportColumns(const float* rows, T* columns, std::size_t w, std::size_t h, std::size_t x0,
-                   std::size_t x1, TransposeStores stores) {
-  if constexpr (std::is_same_v<T, double>) {
-    detectedTransposes().exportDouble(rows, columns, w, h, x0, x1, stores);
-  } else {
-    for (std::size_t xTile = x0; xTile < x1; xTile += kTransposeTile)
-      for (std::size_t yTile = 0; yTile < h; yTile += kTransposeTile) {
-        const std::size_t yEnd = std::min(h, yTile + kTransposeTile);
-        const std::size_t xEnd = std::min(x1, xTile + kTransposeTile);
-        for (std::size_t x = xTile; x < xEnd; ++x)
-          for (std::size_t y = yTile; y < yEnd; ++y)
-            columns[y + h * x] = static_cast<T>(rows[x + w * y]);
-      }
-  }
-}
 
-// Writes the whole image, widened to T, into a host block of its element count.
+// Writes the whole image, widened to double (exactly), into a host block of
+// its element count; each band of image columns may run on any thread.
 template <typename T>
 void populate_maltlab_array(const CImg<float>& image, T* block) {
+  static_assert(std::is_same_v<T, double>, "the host's result arrays hold doubles");
   const std::size_t w = image._width, h = image._height;
   const TransposeStores stores = transposeStoresFor(image.size() * sizeof(T));
   forEachTransposeBand(image, w, [&](std::size_t slice, std::size_t x0, std::size_t x1) {
-    exportColumns(image._data + w * h * slice, block + h * w * slice, w, h, x0, x1, stores);
+    detectedTransposes().exportDouble(image._data + w * h * slice, block + h * w * slice, w, h,
+                                      x0, x1, stores);
   });
 }
