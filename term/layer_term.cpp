@@ -352,17 +352,18 @@ bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, in
       std::min(kIntegerCheckPiece, static_cast<std::size_t>(cancel.termsPerPoll()));
   const std::size_t pieces = (read + piece - 1) / piece;
   // An image that is not one of integers mostly shows it in its first
-  // values: those are looked at before any worker is woken for the rest.
+  // values: piece 0 is looked at before any worker is woken for the rest,
+  // units 1 .. pieces * channels - 1.
   cancel.poll(true);
   if (!integerPathApplies(kernels, input, std::min(piece, read), members)) return false;
-  const std::size_t units = pieces * g.channels;
+  const std::size_t rest = std::max<std::size_t>(pieces * g.channels, 1) - 1;
   std::atomic<bool> exact{true};
   runUnits(
-      units,
-      threadsFor(units, static_cast<double>(read) * g.channels, options.threads,
+      rest,
+      threadsFor(rest, static_cast<double>(read) * g.channels, options.threads,
                  kIntegerCheckValuesPerThread),
       [&](std::size_t worker, std::size_t first, std::size_t end) {
-        for (std::size_t u = first; u < end && exact.load(std::memory_order_relaxed); ++u) {
+        for (std::size_t u = first + 1; u <= end && exact.load(std::memory_order_relaxed); ++u) {
           cancel.poll(worker == 0);
           const std::size_t at = u % pieces * piece;
           if (!integerPathApplies(kernels, input + g.inputChannelStride * (u / pieces) + at,
