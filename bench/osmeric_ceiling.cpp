@@ -15,22 +15,45 @@
 //
 // and checks that both builds give the same bits. FILTER, if given, keeps
 // the cases whose name contains it.
+//
+// Beside each case it measures, in the same rounds, what a single call on
+// PROCESSES threads can reach on this machine whatever its kernel:
+//
+//   copies    = the call's copies alone on PROCESSES threads, at their
+//               fastest: the input into a new float image (memcpy), then the
+//               host's new double array, made as the host makes it, filled
+//               from a float image with streaming stores
+//   allow     = N at once / (PROCESSES x copies), the share a call could
+//               reach if its kernel took no time at all
+//   in step   = PROCESSES threads sharing PROCESSES x (one parallel call's
+//               time) of pure arithmetic in small pieces: the time to the
+//               last piece done, over one thread's time for its part alone.
+//               A call waits for its slowest thread; separate processes do
+//               not. 1 / (in step) is the share such a call can reach.
 #include <sys/wait.h>
 #include <unistd.h>
 
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <emmintrin.h>
 
 #include "heap_reuse.h"
 #include "mex_plugin.h"
 #include "mx_test_host.h"
 #include "plugin_timing.h"
+#include "thread_crew.h"
 
 namespace {
 
@@ -106,6 +129,92 @@ double timeSideBySide(const std::string& path, const mxArray* prhs[2], int proce
   return median(medians);
 }
 
+double secondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Part `i` of `parts` of the range [0, n).
+std::pair<std::size_t, std::size_t> partOf(std::size_t n, int i, int parts) {
+  return {n * i / parts, n * (i + 1) / parts};
+}
+
+// to[k] = from[k] for k < n, written past the caches as a large copy is:
+// the least memory traffic a float-to-double copy can make.
+void widenStreaming(const float* from, std::size_t n, double* to) {
+  std::size_t k = 0;
+  for (; k < n && reinterpret_cast<std::uintptr_t>(to + k) % 16 != 0; ++k) to[k] = from[k];
+  for (; k + 2 <= n; k += 2)
+    _mm_stream_pd(to + k, _mm_cvtps_pd(_mm_castsi128_ps(
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k)))));
+  for (; k < n; ++k) to[k] = from[k];
+  _mm_sfence();
+}
+
+double copiesAlone(const mxArray* image, const std::vector<int>& dims, ThreadCrew& crew,
+                   int calls) {
+  const std::size_t n = mxTestElementCount(image);
+  const float* input = static_cast<const float*>(mxTestRealData(image));
+  const std::vector<float> result(n, 0.5f);  // the kernel's output, already made
+  std::vector<double> seconds;
+  for (int call = 0; call <= calls; ++call) {
+    mxArray* out = nullptr;
+    const double s = secondsOf([&] {
+      float* copy = new float[n];
+      crew.run([&](int i) {
+        const auto [begin, end] = partOf(n, i, crew.size());
+        std::memcpy(copy + begin, input + begin, (end - begin) * sizeof(float));
+      });
+      delete[] copy;
+      out = mxTestCreateArray(mxDOUBLE_CLASS, static_cast<int>(dims.size()), dims.data(), 0);
+      double* host = mxGetPr(out);
+      crew.run([&](int i) {
+        const auto [begin, end] = partOf(n, i, crew.size());
+        widenStreaming(result.data() + begin, end - begin, host + begin);
+      });
+    });
+    mxTestDestroyArray(out);
+    if (call > 0) seconds.push_back(s);
+  }
+  return median(seconds);
+}
+
+volatile double arithmeticSink;
+
+// Register arithmetic only: a few independent chains, no memory.
+void arithmetic(long rounds) {
+  double a[4] = {1.0, 2.0, 3.0, 4.0};
+  for (long r = 0; r < rounds; ++r)
+    for (double& v : a) v = v * 0.9999999 + 1e-9;
+  arithmeticSink = a[0] + a[1] + a[2] + a[3];
+}
+
+// crew.size() threads sharing crew.size() x `seconds` of arithmetic, in
+// pieces of 1/32 of a thread's part taken from one counter as the parallel
+// build takes its units: the time to the last piece done, over one thread's
+// time for its part alone.
+double inStep(ThreadCrew& crew, double seconds, int calls) {
+  constexpr long kPiecesPerThread = 32;
+  const long probe = 1 << 20;
+  const double perRound = secondsOf([&] { arithmetic(probe); }) / probe;
+  const long piece = std::max(1L, static_cast<long>(seconds / perRound / kPiecesPerThread));
+  const long pieces = kPiecesPerThread * crew.size();
+  std::vector<double> alone, together;
+  for (int call = 0; call < calls; ++call) {
+    alone.push_back(secondsOf([&] {
+      for (long p = 0; p < kPiecesPerThread; ++p) arithmetic(piece);
+    }));
+    std::atomic<long> next{0};
+    together.push_back(secondsOf([&] {
+      crew.run([&](int) {
+        while (next.fetch_add(1, std::memory_order_relaxed) < pieces) arithmetic(piece);
+      });
+    }));
+  }
+  return median(together) / median(alone);
+}
+
 bool sameBits(const mxArray* a, const mxArray* b) {
   const std::size_t n = mxTestElementCount(a);
   return n == mxTestElementCount(b) &&
@@ -139,8 +248,10 @@ int main(int argc, char** argv) {
   };
   std::printf("%d processes for the ceiling (%ld cores online), median of %d calls, %d rounds\n",
               processes, cores, calls, rounds);
-  std::printf("%-30s %10s %10s %10s %9s %9s %7s %s\n", "case", "1 thread", "parallel",
-              "N at once", "speed-up", "ceiling", "share", "bits");
+  std::printf("%-30s %10s %10s %10s %9s %9s %7s %10s %7s %8s %s\n", "case", "1 thread",
+              "parallel", "N at once", "speed-up", "ceiling", "share", "copies", "allow",
+              "in step", "bits");
+  ThreadCrew crew(processes);
   bool allSame = true;
   for (const Case& c : cases) {
     if (std::string(c.name).find(filter) == std::string::npos) continue;
@@ -149,7 +260,7 @@ int main(int argc, char** argv) {
     mxArray* image = randomImage(c.dims);
     mxArray* diameter = doubleScalar(c.diameter);
     const mxArray* prhs[2] = {image, diameter};
-    std::vector<double> t1, tp, tn;
+    std::vector<double> t1, tp, tn, tc, ts;
     bool same = true;
     {
       const MexPlugin onePlugin(one), parallelPlugin(parallel);
@@ -162,13 +273,15 @@ int main(int argc, char** argv) {
         mxTestDestroyArray(a);
         mxTestDestroyArray(b);
         tn.push_back(timeSideBySide(one, prhs, processes, calls));
+        tc.push_back(copiesAlone(image, c.dims, crew, calls));
+        ts.push_back(inStep(crew, tp.back(), calls));
       }
     }
-    const double m1 = median(t1), mp = median(tp), mn = median(tn);
+    const double m1 = median(t1), mp = median(tp), mn = median(tn), mc = median(tc);
     const double speedUp = m1 / mp, ceiling = processes * m1 / mn;
-    std::printf("%-30s %9.2fms %9.2fms %9.2fms %8.2fx %8.2fx %6.0f%% %s\n", c.name, 1e3 * m1,
-                1e3 * mp, 1e3 * mn, speedUp, ceiling, 100 * speedUp / ceiling,
-                same ? "same" : "DIFFER");
+    std::printf("%-30s %9.2fms %9.2fms %9.2fms %8.2fx %8.2fx %6.0f%% %8.2fms %6.0f%% %7.2fx %s\n",
+                c.name, 1e3 * m1, 1e3 * mp, 1e3 * mn, speedUp, ceiling, 100 * speedUp / ceiling,
+                1e3 * mc, 100 * mn / (processes * mc), median(ts), same ? "same" : "DIFFER");
     std::fflush(stdout);
     allSame = allSame && same;
     mxTestDestroyArray(diameter);
