@@ -19,7 +19,9 @@
 //     Allocations as a host makes them: every large buffer is a new mapping.
 //     For 1024 x 1024 x 256, g = 3: the call and its page faults, against the
 //     floor of the kernel alone on warm buffers plus one plain
-//     float-to-double copy into a fresh host-sized array.
+//     float-to-double copy into a fresh host-sized array. Beside it, the
+//     call's two images alone, fresh and written once, against the quarter
+//     of the floor a call may take beyond it.
 //
 //   osmeric_call_bench peak
 //     What one call on 256^3 single adds to the process at its peak (the
@@ -47,6 +49,7 @@
 #include "mex_plugin.h"
 #include "mx_test_host.h"
 #include "plugin_timing.h"
+#include "term/image_allocation.h"
 #include "term/plane_term.h"
 #include "term/volume_term.h"
 
@@ -245,7 +248,7 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
 void fresh(const MexPlugin& volumetric, int repetitions) {
   const Case c{"volume 1024x1024x256, g = 3", false, {1024, 1024, 256}, 3};
   const HostArrays arrays = argumentsOf(c);
-  std::vector<double> call, copy, kernel, importFresh, kernelFresh, exportFresh;
+  std::vector<double> call, copy, kernel, importFresh, kernelFresh, exportFresh, images;
   long callFaults = 0, copyFaults = 0;
   {
     // The result as the kernel leaves it, for the copy into a fresh array.
@@ -261,6 +264,15 @@ void fresh(const MexPlugin& volumetric, int repetitions) {
         sink = sink + wide[count / 2];
         std::free(wide);
       });
+      // The call's own two images, fresh as every call makes them and written
+      // once: what the call pays beyond the floor before any copy or sum.
+      const Timing fi = timed([&] {
+        for (int n = 0; n < 2; ++n) {
+          CImg<float> image = allocateImage(1024, 1024, 256, 1);
+          std::fill(image.data(), image.data() + image.size(), 0.5f);
+          sink = sink + image[image.size() / 2];
+        }
+      });
       CImg<float> input;
       const Timing im = timed([&] { input = inputImageOf(c, arrays); });
       CImg<float> result;
@@ -268,6 +280,7 @@ void fresh(const MexPlugin& volumetric, int repetitions) {
       input.assign();
       const Timing ex = timed([&] { mxTestDestroyArray(makeMatlabArrayFromImage(result)); });
       if (i == 0) continue;
+      images.push_back(fi.seconds);
       importFresh.push_back(im.seconds);
       kernelFresh.push_back(k.seconds);
       exportFresh.push_back(ex.seconds);
@@ -291,6 +304,9 @@ void fresh(const MexPlugin& volumetric, int repetitions) {
               copyFaults / repetitions);
   std::printf("  its parts, fresh: import %.3f s, kernel %.3f s, export %.3f s\n",
               median(importFresh), median(kernelFresh), median(exportFresh));
+  std::printf("  its two images alone, fresh and written once: %.3f s, against %.3f s, a quarter "
+              "of the floor\n",
+              median(images), floor / 4);
 }
 
 void peak(const MexPlugin& volumetric) {
