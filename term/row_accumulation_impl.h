@@ -120,7 +120,7 @@ constexpr bool smallMember(int squaredLength, int diameter) {
   return static_cast<float>(squaredLength) < static_cast<float>(diameter * diameter) * 0.25f;
 }
 
-constexpr int kMaxUnrolledSegments = 64;  // ball of diameter 4, eight rows: 32
+constexpr int kMaxUnrolledSegments = 64;  // disc of diameter 9, six rows: 54
 
 struct UnrolledSchedule {
   int count = 0;
@@ -210,6 +210,14 @@ UnrolledBlock unrolledIfSame(const RowSegment* segments, std::size_t count) {
   };
 }
 
+// Whether the discs of 7 and 9 run as straight-line blocks too. With six
+// rows in flight their segments are many and short (54 at the disc of 9),
+// and the switch between them cost 6 to 40 % of the plane 2048^2, D = 9 on
+// AVX-512. With two rows in flight AVX2 gained nothing so and SSE2 ran 2.3
+// times slower.
+template <int K>
+constexpr bool kUnrolledWiderDiscs = K >= 6;
+
 // The straight-line block for these segments, if they are one of the small
 // footprints' schedules (the disc of 4 is the disc of 3). The ball of 5 ran
 // slower so: its straight-line block is too long.
@@ -219,6 +227,10 @@ UnrolledBlock unrolledFor(const RowSegment* segments, std::size_t count) {
   if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<3, false, K>>(segments, count);
   if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<4, true, K>>(segments, count);
   if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<5, false, K>>(segments, count);
+  if constexpr (kUnrolledWiderDiscs<K>) {
+    if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<7, false, K>>(segments, count);
+    if (!block) block = unrolledIfSame<Ops, K, V, Unrolled<9, false, K>>(segments, count);
+  }
   return block;
 }
 

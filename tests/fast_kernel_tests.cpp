@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KernelCase{Variant::Plane, {9, 4, 2, 2}, kSmallDiameters},
                       KernelCase{Variant::Plane, {1, 8, 1, 1}, kSmallDiameters},
                       KernelCase{Variant::Plane, {7, 5, 3, 1}, kSmallDiameters},
-                      KernelCase{Variant::Plane, {70, 33, 1, 2}, {3, 4, 5, 8, 15, 31}},
+                      KernelCase{Variant::Plane, {70, 33, 1, 2}, {3, 4, 5, 7, 8, 9, 15, 31}},
                       KernelCase{Variant::Plane, {6, 9, 1, 1}, kLargeDiameters}),
     [](const auto& info) { return shapeName(info.param.shape); });
 
