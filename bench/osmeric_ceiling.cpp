@@ -152,6 +152,9 @@ void widenStreaming(const float* from, std::size_t n, double* to) {
   _mm_sfence();
 }
 
+// Median seconds of the call's copies with no kernel between them, in the
+// call's order: the input image made and filled, released, then the host's
+// array made and filled from the result.
 double copiesAlone(const mxArray* image, const std::vector<int>& dims, ThreadCrew& crew,
                    int calls) {
   const std::size_t n = mxTestElementCount(image);
