@@ -73,9 +73,7 @@ struct Timing {
 
 Timing timed(const std::function<void()>& work) {
   const long faults = minorFaults();
-  const auto start = Clock::now();
-  work();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = secondsOf(work);
   return {seconds, minorFaults() - faults};
 }
 

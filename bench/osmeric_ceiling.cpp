@@ -36,12 +36,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -127,12 +125,6 @@ double timeSideBySide(const std::string& path, const mxArray* prhs[2], int proce
   close(ready[0]);
   close(report[0]);
   return median(medians);
-}
-
-double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Part `i` of `parts` of the range [0, n).

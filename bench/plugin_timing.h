@@ -1,12 +1,20 @@
 #pragma once
-// What the benchmarks that load the built plug-ins share: the median of a
-// run's times, and a plug-in's calls timed as the host makes them.
+// What the benchmarks that load the built plug-ins share: one stopwatch, the
+// median of a run's times, and a plug-in's calls timed as the host makes them.
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "mex_plugin.h"
 #include "mx_test_host.h"
+
+// Seconds that `work` took.
+inline double secondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // The upper of the two middle values for an even count.
 inline double median(std::vector<double> values) {
@@ -21,11 +29,8 @@ inline double timeCalls(const MexPlugin& plugin, const mxArray* prhs[2], int cal
   std::vector<double> seconds;
   for (int i = 0; i <= calls; ++i) {
     mxArray* plhs[1] = {nullptr};
-    const auto start = std::chrono::steady_clock::now();
-    plugin.call(1, plhs, 2, prhs);
-    if (i > 0)
-      seconds.push_back(
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const double s = secondsOf([&] { plugin.call(1, plhs, 2, prhs); });
+    if (i > 0) seconds.push_back(s);
     if (*result) mxTestDestroyArray(*result);
     *result = plhs[0];
   }

@@ -407,8 +407,7 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
             &cancel,
             0,
             0,
-            RowBands{geometry.rowsPerLayer, (geometry.layers + rows - 1) / rows, 1,
-                     geometry.rowsPerLayer},
+            oneBand(geometry.rowsPerLayer, (geometry.layers + rows - 1) / rows),
             false};
   // Terms of one pixel of all rows in flight, and the work between two polls.
   const double rowsTermsPerPixel = (integer ? 2.0 * runs.size() : members) * rows;

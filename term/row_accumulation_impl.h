@@ -120,6 +120,22 @@ constexpr bool smallMember(int squaredLength, int diameter) {
   return static_cast<float>(squaredLength) < static_cast<float>(diameter * diameter) * 0.25f;
 }
 
+// The next member along dx of a compile-time schedule, read by the row set
+// `rows` (none: no member there): one more term of the last segment while
+// the set stays the same, else a new segment, whose place place(i) records.
+template <class Schedule, class Place>
+constexpr void addMember(Schedule& schedule, unsigned rows, unsigned& previous, Place place) {
+  if (rows != 0 && rows == previous) {
+    ++schedule.length[schedule.count - 1];
+  } else if (rows != 0) {
+    schedule.length[schedule.count] = 1;
+    schedule.rows[schedule.count] = rows;
+    place(schedule.count);
+    ++schedule.count;
+  }
+  previous = rows;
+}
+
 constexpr int kMaxUnrolledSegments = 64;  // disc of diameter 9, six rows: 54
 
 struct UnrolledSchedule {
@@ -147,17 +163,11 @@ constexpr UnrolledSchedule unrolledSchedule(int diameter, bool ball, int rowsInF
               smallMember(outer * outer + middle * middle + dx * dx, diameter))
             rows |= 1u << k;
         }
-        if (rows != 0 && rows == previous) {
-          ++schedule.length[schedule.count - 1];
-        } else if (rows != 0) {
-          schedule.length[schedule.count] = 1;
-          schedule.rows[schedule.count] = rows;
-          schedule.step[schedule.count] = step;
-          schedule.middle[schedule.count] = middle;
-          schedule.dxFirst[schedule.count] = dx;
-          ++schedule.count;
-        }
-        previous = rows;
+        addMember(schedule, rows, previous, [&](int i) {
+          schedule.step[i] = step;
+          schedule.middle[i] = middle;
+          schedule.dxFirst[i] = dx;
+        });
       }
     }
   return schedule;
@@ -274,16 +284,10 @@ constexpr PairedSchedule pairedBallSchedule(int rowsInFlight) {
                 smallMember(outer * outer + middle * middle + dx * dx, d))
               rows |= 1u << (j * rowsInFlight + k);
           }
-        if (rows != 0 && rows == previous) {
-          ++schedule.length[schedule.count - 1];
-        } else if (rows != 0) {
-          schedule.source[schedule.count] = (step - lo) * kPairedSpan + (row - lo);
-          schedule.dxFirst[schedule.count] = dx;
-          schedule.length[schedule.count] = 1;
-          schedule.rows[schedule.count] = rows;
-          ++schedule.count;
-        }
-        previous = rows;
+        addMember(schedule, rows, previous, [&](int i) {
+          schedule.source[i] = (step - lo) * kPairedSpan + (row - lo);
+          schedule.dxFirst[i] = dx;
+        });
       }
     }
   return schedule;

@@ -18,6 +18,11 @@ struct RowBands {
   int bandRows;  // of every band but perhaps the last, which may be shorter
 };
 
+// The single-thread numbering: each layer one band.
+inline RowBands oneBand(int rowsPerLayer, int groupsPerChannel) {
+  return {rowsPerLayer, groupsPerChannel, 1, rowsPerLayer};
+}
+
 // Units of a pass of `channels` channels: every band has bandRows units per
 // group, the last band's units past the layer's end being empty.
 inline std::size_t unitCount(const RowBands& b, int channels) {
@@ -29,7 +34,7 @@ inline std::size_t unitCount(const RowBands& b, int channels) {
 // (G * rowsInFlight + 2 * reach) layers of at most R + 2 * reach rows.
 inline RowBands rowBandsFor(int rowsPerLayer, int groupsPerChannel, int channels,
                             int rowsInFlight, int reach, std::size_t threads) {
-  RowBands best{rowsPerLayer, groupsPerChannel, 1, rowsPerLayer};
+  RowBands best = oneBand(rowsPerLayer, groupsPerChannel);
   if (threads < 2 || rowsPerLayer < 2) return best;
   const double groups = static_cast<double>(groupsPerChannel) * channels;
   double fewest = 0;
