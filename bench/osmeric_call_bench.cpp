@@ -13,7 +13,9 @@
 //     The line under each case times the stages of the same call sequence
 //     from inside (the gateway's steps built into this program): the
 //     import, the kernel on the image the import has just written, and the
-//     export with its host array's creation.
+//     export with its host array's creation. The last line is the same
+//     call's steps with the plain loops in place of the two transposes:
+//     what the rest would be if the transposes cost no more than the loops.
 //
 //   osmeric_call_bench fresh [REPETITIONS]
 //     Allocations as a host makes them: every large buffer is a new mapping.
@@ -21,7 +23,9 @@
 //     floor of the kernel alone on warm buffers plus one plain
 //     float-to-double copy into a fresh host-sized array. Beside it, the
 //     call's two images alone, fresh and written once, against the quarter
-//     of the floor a call may take beyond it.
+//     of the floor a call may take beyond it; and two such images held at
+//     once, right after two were freed and after 3 s at rest, when the
+//     system may have handed the freed memory back to its hypervisor.
 //
 //   osmeric_call_bench peak
 //     What one call on 256^3 single adds to the process at its peak (the
@@ -39,6 +43,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 
@@ -104,24 +109,43 @@ CImg<float> kernelOf(const Case& c, const CImg<float>& input) {
   return c.planar ? planeDiscTerm(input, c.diameter) : volumeBallTerm(input, c.diameter);
 }
 
-// The plain loops of the same element counts. Their buffers are allocated
-// once and stay warm; `sink` keeps the compiler from dropping them.
+// The plain loops the rest of a call is measured against.
+__attribute__((noinline)) void plainCopy(const float* __restrict in, float* __restrict out,
+                                         std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = in[i];
+}
+__attribute__((noinline)) void plainWiden(const float* __restrict in, double* __restrict out,
+                                          std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = in[i];
+}
+
+// The plain loops of the same element counts, on buffers of their own that
+// are allocated once and stay warm.
 struct PlainCopies {
   std::vector<float> from, to;
   std::vector<double> wide;
   explicit PlainCopies(std::size_t inputCount, std::size_t resultCount)
       : from(std::max(inputCount, resultCount), 0.5f), to(inputCount), wide(resultCount) {}
-  void floatCopy() {
-    const float* __restrict in = from.data();
-    float* __restrict out = to.data();
-    for (std::size_t i = 0; i < to.size(); ++i) out[i] = in[i];
-  }
-  void widenCopy() {
-    const float* __restrict in = from.data();
-    double* __restrict out = wide.data();
-    for (std::size_t i = 0; i < wide.size(); ++i) out[i] = in[i];
-  }
+  void floatCopy() { plainCopy(from.data(), to.data(), to.size()); }
+  void widenCopy() { plainWiden(from.data(), wide.data(), wide.size()); }
 };
+
+// The call's own steps on the call's own kinds of buffers, with the same
+// plain loops in place of its two transposes: the input into a new image,
+// the kernel, the input released, the host's new array, the result widened
+// into it, the array destroyed. Its time minus the kernel's is the rest a
+// call would have if its transposes cost no more than the plain loops.
+void callWithPlainLoops(const Case& c, const HostArrays& arrays) {
+  CImg<float> image(c.dims[1], c.dims[0], c.planar ? 1 : c.dims[2], 1);
+  plainCopy(static_cast<const float*>(mxTestRealData(arrays.image)), image.data(), image.size());
+  const CImg<float> result = kernelOf(c, image);
+  image.assign();
+  mxArray* out =
+      mxTestCreateArray(mxDOUBLE_CLASS, static_cast<int>(c.dims.size()), c.dims.data(), 0);
+  if (!out) std::abort();
+  plainWiden(result.data(), mxGetPr(out), result.size());
+  mxTestDestroyArray(out);
+}
 
 // What the host sees of one call: the result array is destroyed at once.
 void callOnce(const MexPlugin& plugin, const HostArrays& arrays) {
@@ -202,7 +226,7 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
     std::vector<double> wide(resultCountOf(c, input));
     const CImg<float> result = kernelOf(c, input);
     std::vector<double> call, kernel, floatCopy, widenCopy, rest, import, exportTimes, host;
-    std::vector<double> stageImport, stageKernel, stageExport;
+    std::vector<double> stageImport, stageKernel, stageExport, plainRest;
     long faults = 0;
     for (int i = 0; i <= repetitions; ++i) {  // round 0 warms up
       const Timing t = timed([&] { callOnce(plugin, arrays); });
@@ -218,7 +242,9 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
                                              c.dims.data(), 0));
       });
       const CallStages stages = stagedCall(c, arrays);
+      const Timing pl = timed([&] { callWithPlainLoops(c, arrays); });
       if (i == 0) continue;
+      plainRest.push_back(pl.seconds - k.seconds);
       stageImport.push_back(stages.import);
       stageKernel.push_back(stages.kernel);
       stageExport.push_back(stages.exportWithArray);
@@ -240,7 +266,30 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
                 faults / repetitions);
     std::printf("  inside the call: import %.3f, kernel %.3f, export with its array %.3f ms\n",
                 1e3 * median(stageImport), 1e3 * median(stageKernel), 1e3 * median(stageExport));
+    std::printf("  the call with plain loops for its transposes: rest %.3f ms, %.2f times the "
+                "copies\n",
+                1e3 * median(plainRest), median(plainRest) / copy);
   }
+}
+
+// Two images of the fresh case's size, made at once (as a call holds its
+// input and result images) and each written once, `rest` seconds after two
+// such images were freed. A virtual machine's guest may hand freed memory
+// back to its hypervisor a few seconds after it is freed; the first touch of
+// such memory then costs far more than the guest's own zeroing of a page.
+double freshImagesAfter(int rest) {
+  {
+    CImg<float> a = allocateImage(1024, 1024, 256, 1), b = allocateImage(1024, 1024, 256, 1);
+    std::fill(a.data(), a.data() + a.size(), 0.5f);
+    std::fill(b.data(), b.data() + b.size(), 0.5f);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(rest));
+  return secondsOf([] {
+    CImg<float> a = allocateImage(1024, 1024, 256, 1), b = allocateImage(1024, 1024, 256, 1);
+    std::fill(a.data(), a.data() + a.size(), 0.5f);
+    std::fill(b.data(), b.data() + b.size(), 0.5f);
+    sink = sink + a[a.size() / 2] + b[b.size() / 2];
+  });
 }
 
 void fresh(const MexPlugin& volumetric, int repetitions) {
@@ -288,6 +337,7 @@ void fresh(const MexPlugin& volumetric, int repetitions) {
       copyFaults += d.faults;
     }
   }
+  const double freshAfterFree = freshImagesAfter(0), freshAfterRest = freshImagesAfter(3);
   reuseFreedBuffers();  // from here on the kernel's buffers stay in the heap
   const CImg<float> input = inputImageOf(c, arrays);
   for (int i = 0; i <= repetitions; ++i) {
@@ -305,6 +355,9 @@ void fresh(const MexPlugin& volumetric, int repetitions) {
   std::printf("  its two images alone, fresh and written once: %.3f s, against %.3f s, a quarter "
               "of the floor\n",
               median(images), floor / 4);
+  std::printf("  two such images made at once and written: %.3f s right after two were freed, "
+              "%.3f s after 3 s at rest\n",
+              freshAfterFree, freshAfterRest);
 }
 
 void peak(const MexPlugin& volumetric) {
