@@ -27,11 +27,14 @@ struct Avx512Blocks {
   // A block's vectors are whole lines: streamed, they need not be read first.
   static constexpr std::size_t kStreamAlign = 64;
   static void endStreaming() { _mm_sfence(); }
-  // One line of doubles from the stage, past the caches. The stage is
+  // One line of the stage, past the caches. The stage is
   // aligned to lines where the compiler can align the stack; the load does
   // not rely on it.
   static void streamLine(const double* from, double* to) {
     _mm512_stream_pd(to, _mm512_loadu_pd(from));
+  }
+  static void streamLine(const float* from, float* to) {
+    _mm512_stream_ps(to, _mm512_loadu_ps(from));
   }
 
   template <bool kStream>

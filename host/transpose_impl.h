@@ -186,6 +186,58 @@ void walkBlocks(BlockWalk<Blocks> walk, Prefetch prefetch, Copy copy) {
   }
 }
 
+// A band of a block's side of host columns or image lines, staged whole,
+// this large or smaller: it stays in the first-level cache beside what the
+// band reads.
+constexpr std::size_t kStagedBandBytes = std::size_t{32} << 10;
+
+// Whether the import of image lines of w elements goes through a staged
+// band: its stores are to stream, but its lines do not start on cache
+// lines (an image buffer from the heap is 16 bytes off a line). The grid
+// would leave two split lines of every image line to the frame, each read
+// before it is written (128^3: 1.3 ms against 0.5 ms for lines that start
+// on cache lines, 0.3 ms for a plain copy); a band of whole image lines is
+// one contiguous run of the image, which streams whole lines but at its two
+// ends.
+template <class Blocks>
+bool importsStaged(TransposeStores stores, const float* rows, std::size_t w) {
+  constexpr std::size_t B = Blocks::kSize;
+  if (stores != TransposeStores::Streamed || Blocks::kStreamAlign == 0) return false;
+  if (w < B || B * w * sizeof(float) > kStagedBandBytes) return false;
+  if (reinterpret_cast<std::uintptr_t>(rows) % sizeof(float) != 0) return false;
+  return !mayStream<Blocks>(stores, rows, w);
+}
+
+// Image lines y0 .. y1 - 1 (at least a block's height) from a host slice, a
+// block's height of whole lines at a time: transposed into an aligned
+// stage, placed as the band lies on lines, then copied out, streaming every
+// line it covers whole. The last band may overlap the one before it: it
+// writes those elements again with the same values.
+template <class Blocks, typename T, void (*cached)(const T*, std::size_t, float*, std::size_t)>
+void importStaged(const T* columns, float* rows, std::size_t w, std::size_t h, std::size_t y0,
+                  std::size_t y1) {
+  constexpr std::size_t B = Blocks::kSize;
+  constexpr std::size_t kLineElements = kCacheLine / sizeof(float);
+  alignas(64) float stage[kStagedBandBytes / sizeof(float) + kLineElements];
+  const std::size_t count = B * w;
+  for (std::size_t y = y0; y < y1; y += B) {
+    const std::size_t ya = smaller(y, y1 - B);
+    float* const out = rows + w * ya;
+    float* const band = stage + reinterpret_cast<std::uintptr_t>(out) % kCacheLine / sizeof(float);
+    for (std::size_t x = 0; x < w; x += B) {
+      const std::size_t xa = smaller(x, w - B);
+      if (y + B < y1) prefetchSegments(columns + smaller(y + B, y1 - B) + h * xa, h, B, B, false);
+      cached(columns + ya + h * xa, h, band + xa, w);
+    }
+    const std::size_t head = elementsToLine<kLineElements>(out, count);
+    std::size_t i = 0;
+    for (; i < head; ++i) out[i] = band[i];
+    for (; i + kLineElements <= count; i += kLineElements) Blocks::streamLine(band + i, out + i);
+    for (; i < count; ++i) out[i] = band[i];
+  }
+  Blocks::endStreaming();
+}
+
 // Image lines y0 .. y1 - 1 from a host slice: rows[x + w * y] = columns[y +
 // h * x]. Tiles along x, then down y.
 template <class Blocks, typename T, void (*cached)(const T*, std::size_t, float*, std::size_t),
@@ -195,6 +247,9 @@ void importBand(const T* columns, float* rows, std::size_t w, std::size_t h, std
                 std::size_t y1, TransposeStores stores) {
   constexpr std::size_t B = Blocks::kSize;
   if (w < B || y1 < y0 + B) return copyScalar(columns, h, rows, w, 0, w, y0, y1);
+  if constexpr (Blocks::kStreamAlign != 0)
+    if (importsStaged<Blocks>(stores, rows, w))
+      return importStaged<Blocks, T, cached>(columns, rows, w, h, y0, y1);
   // The grid starts where image line segments start on lines (the stores);
   // a host column segment split between two lines finds the second in the
   // first cache when the next block down the column reads it.
@@ -226,10 +281,6 @@ void importBand(const T* columns, float* rows, std::size_t w, std::size_t h, std
         [&](std::size_t x, std::size_t y) { cached(columns + y + h * x, h, rows + x + w * y, w); });
   }
 }
-
-// A band of a block's width of host columns, staged whole, this large or
-// smaller: it stays in the first-level cache beside the image lines read.
-constexpr std::size_t kStagedBandBytes = std::size_t{32} << 10;
 
 // Whether the export of a slice with columns of h elements goes through a
 // staged band: its stores are to stream, but its columns do not start on

@@ -175,6 +175,47 @@ TEST(HostTranspose, StreamedColumnsOffTheLines) {
       }
 }
 
+// Streamed imports into image lines that start anywhere on a cache line:
+// widths whose lines fill whole cache lines and widths that do not, the
+// last band on a whole block and overlapping the one before it, and ranges
+// of lines that start and end mid-slice. The elements around the range stay
+// as they were.
+template <typename T>
+void expectStreamedLinesOffTheLines() {
+  struct Case {
+    std::size_t w, h, y0, y1;
+  };
+  const Case cases[] = {{16, 16, 0, 16},  {37, 24, 0, 24},  {64, 40, 0, 40},  {70, 128, 3, 61},
+                        {33, 256, 17, 33}, {128, 48, 0, 48}, {512, 20, 2, 20}, {48, 8, 0, 8}};
+  for (const Case& c : cases)
+    for (std::size_t offset = 0; offset < 16; ++offset)
+      for (const TransposeSet& set : transposeSets()) {
+        if (!set.available()) continue;
+        SCOPED_TRACE(std::string(set.name) + " " + std::to_string(c.w) + "x" +
+                     std::to_string(c.h) + " from " + std::to_string(offset));
+        const std::vector<T> columns = hostBlock<T>(c.w * c.h);
+        std::vector<float> buffer(c.w * c.h + 32, -1.0f);
+        float* const rows = buffer.data() + offset;
+        if constexpr (std::is_same_v<T, float>)
+          set.kernels->importSingle(columns.data(), rows, c.w, c.h, c.y0, c.y1,
+                                    TransposeStores::Streamed);
+        else
+          set.kernels->importDouble(columns.data(), rows, c.w, c.h, c.y0, c.y1,
+                                    TransposeStores::Streamed);
+        for (std::size_t i = 0; i < buffer.size(); ++i) {
+          const std::size_t at = i - offset, y = at / c.w;
+          const bool inside = i >= offset && y >= c.y0 && y < c.y1;
+          ASSERT_EQ(buffer[i], inside ? static_cast<float>(columns[y + c.h * (at % c.w)]) : -1.0f)
+              << i;
+        }
+      }
+}
+
+TEST(HostTranspose, StreamedLinesOffTheLines) {
+  expectStreamedLinesOffTheLines<float>();
+  expectStreamedLinesOffTheLines<double>();
+}
+
 // NaNs keep their payload through the single-precision import and the
 // export, and a double NaN stays a NaN, in every set.
 TEST(HostTranspose, NaNsAndInfinitiesPassInEverySet) {
