@@ -191,21 +191,42 @@ void walkBlocks(BlockWalk<Blocks> walk, Prefetch prefetch, Copy copy) {
 // band reads.
 constexpr std::size_t kStagedBandBytes = std::size_t{32} << 10;
 
-// Whether the import of image lines of w elements goes through a staged
-// band: its stores are to stream, but its lines do not start on cache
-// lines (an image buffer from the heap is 16 bytes off a line). The grid
-// would leave two split lines of every image line to the frame, each read
-// before it is written (128^3: 1.3 ms against 0.5 ms for lines that start
-// on cache lines, 0.3 ms for a plain copy); a band of whole image lines is
-// one contiguous run of the image, which streams whole lines but at its two
-// ends.
-template <class Blocks>
-bool importsStaged(TransposeStores stores, const float* rows, std::size_t w) {
+// Whether a transpose goes through staged bands: its stores are to stream,
+// but the runs it writes, `side` elements each from `first` on (image lines
+// on the import, host columns on the export), do not start on cache lines.
+// An image buffer from the heap, and a host's, is 16 bytes off a line. The
+// grid would leave two split lines of every run to the frame, each read
+// before it is written (the import at 128^3: 1.3 ms against 0.5 ms for
+// lines that start on cache lines, 0.3 ms for a plain copy). A band of a
+// block's side of whole runs is one contiguous run of the destination,
+// which streams whole lines but at its two ends.
+template <class Blocks, typename T>
+bool streamsStagedBands(TransposeStores stores, const T* first, std::size_t side) {
   constexpr std::size_t B = Blocks::kSize;
   if (stores != TransposeStores::Streamed || Blocks::kStreamAlign == 0) return false;
-  if (w < B || B * w * sizeof(float) > kStagedBandBytes) return false;
-  if (reinterpret_cast<std::uintptr_t>(rows) % sizeof(float) != 0) return false;
-  return !mayStream<Blocks>(stores, rows, w);
+  if (side < B || B * side * sizeof(T) > kStagedBandBytes) return false;
+  if (reinterpret_cast<std::uintptr_t>(first) % sizeof(T) != 0) return false;
+  return !mayStream<Blocks>(stores, first, side);
+}
+
+// Where in `stage` a band bound for `out` is staged: at the same place on a
+// line, so that the band's lines are the destination's.
+template <typename T>
+T* stagedBandFor(T* stage, const T* out) {
+  return stage + reinterpret_cast<std::uintptr_t>(out) % kCacheLine / sizeof(T);
+}
+
+// A staged band's `count` elements into `out`: every line it covers whole
+// past the caches, the elements of its two end lines, which it shares with
+// its neighbours, through them.
+template <class Blocks, typename T>
+void streamBandOut(const T* band, T* out, std::size_t count) {
+  constexpr std::size_t kLineElements = kCacheLine / sizeof(T);
+  const std::size_t head = elementsToLine<kLineElements>(out, count);
+  std::size_t i = 0;
+  for (; i < head; ++i) out[i] = band[i];
+  for (; i + kLineElements <= count; i += kLineElements) Blocks::streamLine(band + i, out + i);
+  for (; i < count; ++i) out[i] = band[i];
 }
 
 // Image lines y0 .. y1 - 1 (at least a block's height) from a host slice, a
@@ -223,17 +244,13 @@ void importStaged(const T* columns, float* rows, std::size_t w, std::size_t h, s
   for (std::size_t y = y0; y < y1; y += B) {
     const std::size_t ya = smaller(y, y1 - B);
     float* const out = rows + w * ya;
-    float* const band = stage + reinterpret_cast<std::uintptr_t>(out) % kCacheLine / sizeof(float);
+    float* const band = stagedBandFor(stage, out);
     for (std::size_t x = 0; x < w; x += B) {
       const std::size_t xa = smaller(x, w - B);
       if (y + B < y1) prefetchSegments(columns + smaller(y + B, y1 - B) + h * xa, h, B, B, false);
       cached(columns + ya + h * xa, h, band + xa, w);
     }
-    const std::size_t head = elementsToLine<kLineElements>(out, count);
-    std::size_t i = 0;
-    for (; i < head; ++i) out[i] = band[i];
-    for (; i + kLineElements <= count; i += kLineElements) Blocks::streamLine(band + i, out + i);
-    for (; i < count; ++i) out[i] = band[i];
+    streamBandOut<Blocks>(band, out, count);
   }
   Blocks::endStreaming();
 }
@@ -248,7 +265,7 @@ void importBand(const T* columns, float* rows, std::size_t w, std::size_t h, std
   constexpr std::size_t B = Blocks::kSize;
   if (w < B || y1 < y0 + B) return copyScalar(columns, h, rows, w, 0, w, y0, y1);
   if constexpr (Blocks::kStreamAlign != 0)
-    if (importsStaged<Blocks>(stores, rows, w))
+    if (streamsStagedBands<Blocks>(stores, rows, w))
       return importStaged<Blocks, T, cached>(columns, rows, w, h, y0, y1);
   // The grid starts where image line segments start on lines (the stores);
   // a host column segment split between two lines finds the second in the
@@ -282,21 +299,6 @@ void importBand(const T* columns, float* rows, std::size_t w, std::size_t h, std
   }
 }
 
-// Whether the export of a slice with columns of h elements goes through a
-// staged band: its stores are to stream, but its columns do not start on
-// lines. Blocks aligned to the lines of one column would leave two split
-// lines per column to the frame, each read from memory before it is
-// written; a band of whole columns is one contiguous run of the host block,
-// which streams whole lines but at its two ends.
-template <class Blocks>
-bool exportsStaged(TransposeStores stores, const double* columns, std::size_t h) {
-  constexpr std::size_t B = Blocks::kSize;
-  if (stores != TransposeStores::Streamed || Blocks::kStreamAlign == 0) return false;
-  if (h < B || B * h * sizeof(double) > kStagedBandBytes) return false;
-  if (reinterpret_cast<std::uintptr_t>(columns) % sizeof(double) != 0) return false;
-  return !mayStream<Blocks>(stores, columns, h);
-}
-
 // Image columns x0 .. x1 - 1 (at least a block's width) into a host slice,
 // a block's width of whole columns at a time: transposed into an aligned
 // stage, placed as the band lies on lines, then copied out, streaming every
@@ -312,17 +314,12 @@ void exportStaged(const float* rows, double* columns, std::size_t w, std::size_t
   for (std::size_t x = x0; x < x1; x += B) {
     const std::size_t xa = smaller(x, x1 - B);
     double* const out = columns + h * xa;
-    double* const band =
-        stage + reinterpret_cast<std::uintptr_t>(out) % kCacheLine / sizeof(double);
+    double* const band = stagedBandFor(stage, out);
     for (std::size_t y = 0; y < h; y += B) {
       const std::size_t ya = smaller(y, h - B);
       Blocks::template exportDouble<false>(rows + xa + w * ya, w, band + ya, h);
     }
-    const std::size_t head = elementsToLine<kLineElements>(out, count);
-    std::size_t i = 0;
-    for (; i < head; ++i) out[i] = band[i];
-    for (; i + kLineElements <= count; i += kLineElements) Blocks::streamLine(band + i, out + i);
-    for (; i < count; ++i) out[i] = band[i];
+    streamBandOut<Blocks>(band, out, count);
   }
   Blocks::endStreaming();
 }
@@ -335,7 +332,7 @@ void exportStaged(const float* rows, double* columns, std::size_t w, std::size_t
 // more than the grid's.)
 template <class Blocks>
 bool exportsShifted(TransposeStores stores, const double* columns, std::size_t h) {
-  return exportsStaged<Blocks>(stores, columns, h) && h % (kCacheLine / sizeof(double)) == 0;
+  return streamsStagedBands<Blocks>(stores, columns, h) && h % (kCacheLine / sizeof(double)) == 0;
 }
 
 // Image columns x0 .. x1 - 1 (at least a block's width) into a host slice
@@ -397,7 +394,7 @@ void exportBand(const float* rows, double* columns, std::size_t w, std::size_t h
   if constexpr (Blocks::kStreamAlign != 0) {
     if (exportsShifted<Blocks>(stores, columns, h))
       return exportShifted<Blocks>(rows, columns, w, h, x0, x1);
-    if (exportsStaged<Blocks>(stores, columns, h))
+    if (streamsStagedBands<Blocks>(stores, columns, h))
       return exportStaged<Blocks>(rows, columns, w, h, x0, x1);
   }
   // The grid starts where host column segments start on lines (the stores).
