@@ -277,19 +277,17 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
 // such images were freed. A virtual machine's guest may hand freed memory
 // back to its hypervisor a few seconds after it is freed; the first touch of
 // such memory then costs far more than the guest's own zeroing of a page.
+void writeTwoFreshImages() {
+  CImg<float> a = allocateImage(1024, 1024, 256, 1), b = allocateImage(1024, 1024, 256, 1);
+  std::fill(a.data(), a.data() + a.size(), 0.5f);
+  std::fill(b.data(), b.data() + b.size(), 0.5f);
+  sink = sink + a[a.size() / 2] + b[b.size() / 2];
+}
+
 double freshImagesAfter(int rest) {
-  {
-    CImg<float> a = allocateImage(1024, 1024, 256, 1), b = allocateImage(1024, 1024, 256, 1);
-    std::fill(a.data(), a.data() + a.size(), 0.5f);
-    std::fill(b.data(), b.data() + b.size(), 0.5f);
-  }
+  writeTwoFreshImages();
   std::this_thread::sleep_for(std::chrono::seconds(rest));
-  return secondsOf([] {
-    CImg<float> a = allocateImage(1024, 1024, 256, 1), b = allocateImage(1024, 1024, 256, 1);
-    std::fill(a.data(), a.data() + a.size(), 0.5f);
-    std::fill(b.data(), b.data() + b.size(), 0.5f);
-    sink = sink + a[a.size() / 2] + b[b.size() / 2];
-  });
+  return secondsOf(writeTwoFreshImages);
 }
 
 void fresh(const MexPlugin& volumetric, int repetitions) {

@@ -209,50 +209,47 @@ bool streamsStagedBands(TransposeStores stores, const T* first, std::size_t side
   return !mayStream<Blocks>(stores, first, side);
 }
 
-// Where in `stage` a band bound for `out` is staged: at the same place on a
-// line, so that the band's lines are the destination's.
-template <typename T>
-T* stagedBandFor(T* stage, const T* out) {
-  return stage + reinterpret_cast<std::uintptr_t>(out) % kCacheLine / sizeof(T);
-}
-
-// A staged band's `count` elements into `out`: every line it covers whole
-// past the caches, the elements of its two end lines, which it shares with
-// its neighbours, through them.
-template <class Blocks, typename T>
-void streamBandOut(const T* band, T* out, std::size_t count) {
+// Bands a0 .. a1 - 1 along the destination's runs of `side` elements, a
+// block's side of whole runs at a time: fill(band, a, aStart) writes the
+// runs aStart .. aStart + B - 1 into `band`, a stage placed as the runs lie
+// on lines; the band then goes out in one contiguous run, streaming every
+// line it covers whole, the elements of its two end lines (shared with its
+// neighbours) through the caches. The last band may overlap the one before
+// it (aStart < a): it writes those elements again with the same values.
+template <class Blocks, typename T, class Fill>
+void streamStagedBands(T* destination, std::size_t side, std::size_t a0, std::size_t a1,
+                       Fill fill) {
+  constexpr std::size_t B = Blocks::kSize;
   constexpr std::size_t kLineElements = kCacheLine / sizeof(T);
-  const std::size_t head = elementsToLine<kLineElements>(out, count);
-  std::size_t i = 0;
-  for (; i < head; ++i) out[i] = band[i];
-  for (; i + kLineElements <= count; i += kLineElements) Blocks::streamLine(band + i, out + i);
-  for (; i < count; ++i) out[i] = band[i];
+  alignas(64) T stage[kStagedBandBytes / sizeof(T) + kLineElements];
+  const std::size_t count = B * side;
+  for (std::size_t a = a0; a < a1; a += B) {
+    const std::size_t aStart = smaller(a, a1 - B);
+    T* const out = destination + side * aStart;
+    T* const band = stage + reinterpret_cast<std::uintptr_t>(out) % kCacheLine / sizeof(T);
+    fill(band, a, aStart);
+    const std::size_t head = elementsToLine<kLineElements>(out, count);
+    std::size_t i = 0;
+    for (; i < head; ++i) out[i] = band[i];
+    for (; i + kLineElements <= count; i += kLineElements) Blocks::streamLine(band + i, out + i);
+    for (; i < count; ++i) out[i] = band[i];
+  }
+  Blocks::endStreaming();
 }
 
-// Image lines y0 .. y1 - 1 (at least a block's height) from a host slice, a
-// block's height of whole lines at a time: transposed into an aligned
-// stage, placed as the band lies on lines, then copied out, streaming every
-// line it covers whole. The last band may overlap the one before it: it
-// writes those elements again with the same values.
+// Image lines y0 .. y1 - 1 (at least a block's height) from a host slice,
+// through staged bands of whole lines.
 template <class Blocks, typename T, void (*cached)(const T*, std::size_t, float*, std::size_t)>
 void importStaged(const T* columns, float* rows, std::size_t w, std::size_t h, std::size_t y0,
                   std::size_t y1) {
   constexpr std::size_t B = Blocks::kSize;
-  constexpr std::size_t kLineElements = kCacheLine / sizeof(float);
-  alignas(64) float stage[kStagedBandBytes / sizeof(float) + kLineElements];
-  const std::size_t count = B * w;
-  for (std::size_t y = y0; y < y1; y += B) {
-    const std::size_t ya = smaller(y, y1 - B);
-    float* const out = rows + w * ya;
-    float* const band = stagedBandFor(stage, out);
+  streamStagedBands<Blocks>(rows, w, y0, y1, [&](float* band, std::size_t y, std::size_t ya) {
     for (std::size_t x = 0; x < w; x += B) {
       const std::size_t xa = smaller(x, w - B);
       if (y + B < y1) prefetchSegments(columns + smaller(y + B, y1 - B) + h * xa, h, B, B, false);
       cached(columns + ya + h * xa, h, band + xa, w);
     }
-    streamBandOut<Blocks>(band, out, count);
-  }
-  Blocks::endStreaming();
+  });
 }
 
 // Image lines y0 .. y1 - 1 from a host slice: rows[x + w * y] = columns[y +
@@ -300,28 +297,17 @@ void importBand(const T* columns, float* rows, std::size_t w, std::size_t h, std
 }
 
 // Image columns x0 .. x1 - 1 (at least a block's width) into a host slice,
-// a block's width of whole columns at a time: transposed into an aligned
-// stage, placed as the band lies on lines, then copied out, streaming every
-// line it covers whole. The last band may overlap the one before it: it
-// writes those elements again with the same values.
+// through staged bands of whole columns.
 template <class Blocks>
 void exportStaged(const float* rows, double* columns, std::size_t w, std::size_t h,
                   std::size_t x0, std::size_t x1) {
   constexpr std::size_t B = Blocks::kSize;
-  constexpr std::size_t kLineElements = kCacheLine / sizeof(double);
-  alignas(64) double stage[kStagedBandBytes / sizeof(double) + kLineElements];
-  const std::size_t count = B * h;
-  for (std::size_t x = x0; x < x1; x += B) {
-    const std::size_t xa = smaller(x, x1 - B);
-    double* const out = columns + h * xa;
-    double* const band = stagedBandFor(stage, out);
+  streamStagedBands<Blocks>(columns, h, x0, x1, [&](double* band, std::size_t, std::size_t xa) {
     for (std::size_t y = 0; y < h; y += B) {
       const std::size_t ya = smaller(y, h - B);
       Blocks::template exportDouble<false>(rows + xa + w * ya, w, band + ya, h);
     }
-    streamBandOut<Blocks>(band, out, count);
-  }
-  Blocks::endStreaming();
+  });
 }
 
 // Whether the export of a slice goes by shifted bands rather than staged
