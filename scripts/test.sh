@@ -9,56 +9,63 @@
 #               passes any cap that leaves room for the images);
 #   build-fuzz  clang and libFuzzer: a bounded run from the seed corpus.
 # OSMERIC_JOBS sets the parallelism (default: all cores); OSMERIC_FUZZ_SECONDS
-# the length of the fuzzing run (default 60).
+# the length of the fuzzing run (default 60). OSMERIC_STAGES, a list of stage
+# names (release windows asan tsan fuzz), runs only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
-SECONDS=0
 jobs=${OSMERIC_JOBS:-$(nproc)}
 fuzz_seconds=${OSMERIC_FUZZ_SECONDS:-60}
+stages=" ${OSMERIC_STAGES:-release windows asan tsan fuzz} "
 
-echo "== Release build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$jobs"
-# build/ has memcheck entries only where valgrind is found (the demo shares
-# build/ without it); this command installs it and runs them.
-if ! ctest --test-dir build -N -L memcheck | grep -q '^Total Tests: [1-9]'; then
-  echo "build/ has no memcheck entries: is valgrind installed?" >&2
-  exit 1
-fi
-ctest --test-dir build --output-on-failure -j"$jobs" --no-tests=error
+# stage NAME TITLE FUNCTION: runs FUNCTION under its title and gives its time.
+stage() {
+  [[ $stages == *" $1 "* ]] || return 0
+  echo "== $2"
+  SECONDS=0
+  "$3"
+  echo "== $1 stage: ${SECONDS} s"
+}
 
-echo "== Release stage: ${SECONDS} s"
-SECONDS=0
+# configure_build_test PRESET: the usual three steps of a preset.
+configure_build_test() {
+  cmake --preset "$1"
+  cmake --build --preset "$1" -j"$jobs"
+  ctest --preset "$1" -j"$jobs"
+}
 
-echo "== Windows plug-in under Wine"
-# Windows: a fresh Wine prefix each run, made before ctest lists the tests.
-cmake --preset windows-x86
-cmake --build --preset windows-x86 -j"$jobs"
-rm -rf build-w32/wine-prefix build-w32/wine-prefix.lock
-cmake/wine-run.sh "$PWD/build-w32/wine-prefix"
-ctest --preset windows-x86 -j"$jobs"
+release() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+  cmake --build build -j"$jobs"
+  # build/ has memcheck entries only where valgrind is found (the demo shares
+  # build/ without it); this command installs it and runs them.
+  if ! ctest --test-dir build -N -L memcheck | grep -q '^Total Tests: [1-9]'; then
+    echo "build/ has no memcheck entries: is valgrind installed?" >&2
+    exit 1
+  fi
+  ctest --test-dir build --output-on-failure -j"$jobs" --no-tests=error
+}
 
-echo "== Windows stage: ${SECONDS} s"
-SECONDS=0
+windows() {
+  # A fresh Wine prefix each run, made before ctest lists the tests.
+  cmake --preset windows-x86
+  cmake --build --preset windows-x86 -j"$jobs"
+  rm -rf build-w32/wine-prefix build-w32/wine-prefix.lock
+  cmake/wine-run.sh "$PWD/build-w32/wine-prefix"
+  ctest --preset windows-x86 -j"$jobs"
+}
 
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake --preset asan
-cmake --build --preset asan -j"$jobs"
-ctest --preset asan -j"$jobs"
+asan() { configure_build_test asan; }
+tsan() { configure_build_test tsan; }
 
-echo "== Sanitizer stage: ${SECONDS} s"
-SECONDS=0
+fuzz() {
+  cmake --preset fuzz -DOSMERIC_FUZZ_SECONDS="$fuzz_seconds"
+  cmake --build --preset fuzz -j"$jobs"
+  ctest --preset fuzz
+}
 
-echo "== ThreadSanitizer, the parallel build"
-cmake --preset tsan
-cmake --build --preset tsan -j"$jobs"
-ctest --preset tsan -j"$jobs"
-
-echo "== ThreadSanitizer stage: ${SECONDS} s"
-SECONDS=0
-
-echo "== libFuzzer, ${fuzz_seconds} s"
-cmake --preset fuzz -DOSMERIC_FUZZ_SECONDS="$fuzz_seconds"
-cmake --build --preset fuzz -j"$jobs"
-ctest --preset fuzz
+stage release "Release build and tests" release
+stage windows "Windows plug-in under Wine" windows
+stage asan "AddressSanitizer and UndefinedBehaviorSanitizer" asan
+stage tsan "ThreadSanitizer, the parallel build" tsan
+stage fuzz "libFuzzer, ${fuzz_seconds} s" fuzz
