@@ -20,12 +20,14 @@
 #include <utility>
 #include <vector>
 
-#include "term/cpu_dispatch.h"
 #include "term/kernel_options.h"
 #include "term/member_runs.h"
 #include "term/plane_term.h"
+#include "term/row_kernel_dispatch.h"
 #include "term/volume_term.h"
-#include "tests/reference_term.h"
+
+#include "limit_probe.h"
+#include "reference_term.h"
 
 namespace {
 
@@ -99,15 +101,21 @@ double pixelsOf(const Case& c) {
 // The vector sums of the best set, as many rounds as take about a millisecond.
 constexpr long kProbeRounds = 1 << 16;
 
+// The probe of the best set.
+LimitProbe bestLimitProbe() {
+  static const LimitProbe probe = limitProbeOf(detectedInstructionSet());
+  return probe;
+}
+
 // Additions one probe call makes.
 double probeAdditions() {
-  static const double perRound = detectedInstructionSet().kernels->limitProbe(1, false);
+  static const double perRound = bestLimitProbe()(1, false);
   return perRound * kProbeRounds;
 }
 
 void measureLimit(benchmark::State& state, bool fused) {
-  const RowKernels& kernels = *detectedInstructionSet().kernels;
-  for (auto _ : state) benchmark::DoNotOptimize(kernels.limitProbe(kProbeRounds, fused));
+  const LimitProbe probe = bestLimitProbe();
+  for (auto _ : state) benchmark::DoNotOptimize(probe(kProbeRounds, fused));
   state.counters["Gadds/s"] = benchmark::Counter(probeAdditions() * state.iterations() / 1e9,
                                                  benchmark::Counter::kIsRate);
 }
@@ -264,7 +272,7 @@ void registerCase(const Case& c, std::vector<Kernel> kernels) {
 int main(int argc, char** argv) {
   // Every other set this CPU runs, beside the best one the shipped path takes.
   std::vector<Kernel> againstReference = {{Path::Reference}, {Path::Shipped}};
-  for (const InstructionSet& set : instructionSets())
+  for (const InstructionSet& set : rowKernelSets())
     if (set.available() && &set != &detectedInstructionSet())
       againstReference.push_back({Path::OnSet, &set});
   for (int g : {3, 9, 15}) {

@@ -114,15 +114,6 @@ set(OSMERIC_OCTAVE_PACKAGE ${_osmeric_package_work}/${_osmeric_package}.tar.gz)
 
 get_target_property(_osmeric_term_sources osmeric_term SOURCES)
 get_target_property(_osmeric_mapping_sources osmeric_mapping SOURCES)
-set(OSMERIC_PACKAGE_DEFINES "")
-foreach(target osmeric_term osmeric_mapping)
-  get_target_property(defines ${target} COMPILE_DEFINITIONS)
-  foreach(define IN LISTS defines)
-    if(define MATCHES "^OSMERIC_X86_")
-      string(APPEND OSMERIC_PACKAGE_DEFINES " -D${define}")
-    endif()
-  endforeach()
-endforeach()
 set(_osmeric_binding_sources ${_osmeric_mapping_sources} host/octave/octave_value_source.cpp
     host/octave/octave_result.cpp host/octave/octave_interrupt.cpp host/octave/octave_messages.cpp)
 set(OSMERIC_PACKAGE_OBJECTS "")
@@ -161,12 +152,14 @@ add_custom_command(OUTPUT ${OSMERIC_OCTAVE_PACKAGE}
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK_DIR=${_osmeric_package_work}
           -DNAME=${_osmeric_package} -DHELP_HEADER=${_osmeric_octave_help}
           -DEXPORT_FILE=${OSMERIC_OCTAVE_EXPORT_FILE}
+          -DSET_LIST=${OSMERIC_INSTRUCTION_SET_LIST_DIR}/instruction_set_list.h
           -P ${PROJECT_SOURCE_DIR}/cmake/octave_package.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/cmake/octave_package.cmake ${_osmeric_octave_help}
           ${_osmeric_package_work}/Makefile ${_osmeric_package_work}/DESCRIPTION
           ${PROJECT_SOURCE_DIR}/host/octave/package/INDEX
           ${PROJECT_SOURCE_DIR}/host/octave/package/COPYING
           ${OSMERIC_OCTAVE_EXPORT_FILE}
+          ${OSMERIC_INSTRUCTION_SET_LIST_DIR}/instruction_set_list.h
           osmeric_octave  # rebuilt whenever the plug-in's sources change
   COMMENT "Octave package ${_osmeric_package}.tar.gz"
   VERBATIM)

@@ -1,15 +1,15 @@
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -DNAME=osmeric-<version> -DHELP_HEADER=...
-#       -DEXPORT_FILE=...
+#       -DEXPORT_FILE=... -DSET_LIST=...
 #       -P octave_package.cmake
 # Lays out the Octave package in WORK_DIR/NAME and packs it as NAME.tar.gz:
 # DESCRIPTION, INDEX, COPYING, and src/ with the Makefile that pkg runs, the
-# sources it builds and the generated help.
+# sources it builds, the generated help and list of instruction sets.
 set(root ${WORK_DIR}/${NAME})
 file(REMOVE_RECURSE ${root})
 file(MAKE_DIRECTORY ${root}/src/term ${root}/src/host/octave)
 file(COPY ${WORK_DIR}/DESCRIPTION ${SOURCE_DIR}/host/octave/package/INDEX
           ${SOURCE_DIR}/host/octave/package/COPYING DESTINATION ${root})
-file(COPY ${WORK_DIR}/Makefile ${EXPORT_FILE} ${HELP_HEADER} DESTINATION ${root}/src)
+file(COPY ${WORK_DIR}/Makefile ${EXPORT_FILE} ${HELP_HEADER} ${SET_LIST} DESTINATION ${root}/src)
 file(GLOB term ${SOURCE_DIR}/term/*.h ${SOURCE_DIR}/term/*.cpp)
 file(COPY ${term} DESTINATION ${root}/src/term)
 file(GLOB host ${SOURCE_DIR}/host/*.h ${SOURCE_DIR}/host/host_array.cpp

@@ -39,12 +39,12 @@
 #include "host/host_array.h"
 #include "host/osmeric_call.h"
 #include "host/transpose_dispatch.h"
-#include "term/cpu_dispatch.h"
 #include "term/footprint.h"
 #include "term/kernel_options.h"
 #include "term/plane_term.h"
+#include "term/row_kernel_dispatch.h"
 #include "term/volume_term.h"
-#include "tests/reference_term.h"
+#include "reference_term.h"
 
 namespace {
 
@@ -246,7 +246,7 @@ void checkKernel(const char* name, Kernel kernel, Reference reference, Shape exp
 // has, so that a corpus reaches every set's kernels; and the direct sum.
 std::vector<KernelOptions> kernelPaths(int g) {
   std::vector<const InstructionSet*> sets;
-  for (const InstructionSet& set : instructionSets())
+  for (const InstructionSet& set : rowKernelSets())
     if (set.available()) sets.push_back(&set);
   const InstructionSet* set = sets[static_cast<unsigned>(g) % sets.size()];
   KernelOptions ordered, integer, direct;

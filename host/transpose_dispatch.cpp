@@ -1,28 +1,18 @@
 #include "transpose_dispatch.h"
 
-// OSMERIC_X86_TRANSPOSE_KERNELS is set by the build when it compiles the
-// transpose files of the x86 sets beyond the baseline.
-#if defined(OSMERIC_X86_TRANSPOSE_KERNELS) && (defined(__GNUC__) || defined(__clang__)) && \
-    (defined(__x86_64__) || defined(__i386__))
-#define OSMERIC_CAN_DISPATCH_X86_TRANSPOSES 1
-#else
-#define OSMERIC_CAN_DISPATCH_X86_TRANSPOSES 0
-#endif
+#include "instruction_set_list.h"
+#include "term/cpu_checks.h"
 
+#define OSMERIC_DECLARE_TRANSPOSES(set, check) OSMERIC_TRANSPOSE_KERNELS_OF(set)
+OSMERIC_TRANSPOSE_SETS(OSMERIC_DECLARE_TRANSPOSES)
 OSMERIC_TRANSPOSE_KERNELS_OF(baseline)
-#if OSMERIC_CAN_DISPATCH_X86_TRANSPOSES
-OSMERIC_TRANSPOSE_KERNELS_OF(avx2)
-OSMERIC_TRANSPOSE_KERNELS_OF(avx512)
-#endif
 
 namespace {
 
 // The set's files must not run before the row's check said yes.
+#define OSMERIC_TRANSPOSE_ROW(set, check) {#set, check, &set::transposeKernels},
 const TransposeSet kTable[] = {
-#if OSMERIC_CAN_DISPATCH_X86_TRANSPOSES
-    {"avx512", cpuRunsAvx512f, &avx512::transposeKernels},
-    {"avx2", cpuRunsAvx2, &avx2::transposeKernels},
-#endif
+    OSMERIC_TRANSPOSE_SETS(OSMERIC_TRANSPOSE_ROW)
     {"baseline", [] { return true; }, &baseline::transposeKernels},
 };
 

@@ -1,11 +1,8 @@
 #pragma once
-// The one place that lists the instruction sets of the host/image
-// transposes, in the manner of the kernels' table (term/cpu_dispatch.h),
-// which knows no host. The set is chosen at run time, once per process: the
-// first row that the CPU and the OS run.
-//
-// A new set is one file (transpose_<set>.cpp), one row in
-// transpose_dispatch.cpp and one entry in the CMake list of transpose files.
+// The table of the host/image transposes' instruction sets, beside the row
+// kernels' (term/row_kernel_dispatch.h), which knows no host; both are made
+// from the one list of sets in CMakeLists.txt. The set is chosen at run
+// time, once per process: the first row that the CPU and the OS run.
 #include <cstddef>
 
 #include "term/dispatch_table.h"

@@ -1,8 +1,9 @@
 #pragma once
 // What every table of instruction sets shares: its rows, best first and the
-// baseline last, each with an availability check built for the baseline,
-// and the choice of the first row this CPU and OS run. The row kernels'
-// table (cpu_dispatch) and the host's transposes' table each hold one.
+// baseline last, each with an availability check built for the baseline
+// (cpu_checks.h), and the choice of the first row this CPU and OS run. The
+// row kernels' table (row_kernel_dispatch) and the host's transposes' table
+// (transpose_dispatch) each hold one.
 #include <cstddef>
 
 template <class Row>
@@ -19,9 +20,3 @@ struct DispatchTable {
     return baseline();
   }
 };
-
-// Each check asks the runtime, which also checks that the OS saves the wide
-// registers.
-bool cpuRunsAvx512f();
-bool cpuRunsAvx2();
-bool cpuRunsAvx2Fma();

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "cpu_dispatch.h"
 #include "direct_term.h"
 #include "footprint.h"
 #include "parallel_units.h"
 #include "row_accumulation.h"
+#include "row_kernel_dispatch.h"
 
 double layeredWorkspaceBytes(const LayerGeometry& g, Footprint footprint, int diameter,
                              int rowsInFlight, unsigned threads) {

@@ -8,13 +8,13 @@
 #include <memory>
 
 #include "cancellation.h"
-#include "cpu_dispatch.h"
 #include "footprint.h"
 #include "integer_path.h"
 #include "layer_ring.h"
 #include "mirror_table.h"
 #include "parallel_units.h"
 #include "row_bands.h"
+#include "row_kernel_dispatch.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #pragma once
 // The inner loops of both kernels, one set per instruction set (see
-// cpu_dispatch.h for the table they are chosen from). Output rows are cut into blocks of pixels
-// whose sums stay in registers while every segment of the footprint is
-// added; the rows they read are padded, so no x is mirrored here.
+// row_kernel_dispatch.h for the table they are chosen from). Output rows are
+// cut into blocks of pixels whose sums stay in registers while every segment
+// of the footprint is added; the rows they read are padded, so no x is
+// mirrored here.
 //
 // Only plain data crosses this interface: the files that implement it are
 // built with other instruction sets and must not emit shared inline code.
@@ -34,7 +35,8 @@ struct PrefixRun {
 };
 
 // One instruction set's row kernels. Each set's file defines its own
-// (OSMERIC_DEFINE_ROW_KERNELS); cpu_dispatch.cpp lists them in its table.
+// (OSMERIC_DEFINE_ROW_KERNELS); row_kernel_dispatch.cpp lists them in its
+// table.
 struct RowKernels {
   // Output rows addSegments and addPrefixRuns run together: as many as the
   // registers hold sums for, with the loads they share.
@@ -60,10 +62,6 @@ struct RowKernels {
   void (*termsOf)(const float* values, std::size_t count, float* terms);
   // Whether every 1 - v is an integer of magnitude at most limit.
   bool (*termsAreIntegers)(const float* values, std::size_t count, float limit);
-  // The adding limit of this set on this CPU, for the benchmark: `rounds`
-  // additions on each of 16 independent vector sums, with no loads, half of
-  // them through the fused unit if `fused`. Returns the additions made.
-  double (*limitProbe)(long rounds, bool fused);
 };
 
 // The row kernels of the set `isa`, defined in its own file.

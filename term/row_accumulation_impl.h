@@ -447,34 +447,6 @@ bool termsAreIntegersWith(const float* values, std::size_t count, float limit) {
   return true;
 }
 
-// The sums are named one by one, so that all 16 stay in registers.
-template <class Ops, bool Fused, std::size_t... I>
-double limitProbeOf(long rounds, std::index_sequence<I...>) {
-  typename Ops::F sum[sizeof...(I)] = {(void(I), Ops::zero())...};
-  alignas(64) float one[Ops::kWidth];
-  for (float& v : one) v = 1.0f;
-  typename Ops::F term = Ops::load(one);
-  Ops::keepInRegister(term);
-  // Opaque starting values: the compiler cannot tell the sums equal and
-  // compute one for all.
-  (Ops::keepInRegister(sum[I]), ...);
-  for (long r = 0; r < rounds; ++r)
-    ((sum[I] = (Fused && (I & 1)) ? Ops::addFused(sum[I], term) : Ops::add(sum[I], term)), ...);
-  float total = 0.0f;
-  for (typename Ops::F& s : sum) {
-    Ops::store(one, s);
-    total += one[0];
-  }
-  // A result that depends on every sum, so that none of them is dropped.
-  return static_cast<double>(rounds) * sizeof...(I) * Ops::kWidth + 0.0 * total;
-}
-
-template <class Ops>
-double limitProbeWith(long rounds, bool fused) {
-  return fused ? limitProbeOf<Ops, true>(rounds, std::make_index_sequence<16>())
-               : limitProbeOf<Ops, false>(rounds, std::make_index_sequence<16>());
-}
-
 // The scalar side every instruction set shares for the tail of a pass.
 struct ScalarTerm {
   static bool integralWithinOne(float value, float limit) {
@@ -489,11 +461,20 @@ struct ScalarTerm {
 
 // K: rows in flight; V: vectors per block and row in flight in the ordered
 // sum, W: in the integer path.
+#if defined(OSMERIC_ROW_OPERATIONS_ONLY)
+// A file that builds a set's kernel file into its own for the set's vector
+// operations alone (the benchmark's adding limit) gets isa::RowOperations,
+// and no kernels.
+#define OSMERIC_DEFINE_ROW_KERNELS(isa, Ops, K, V, W) \
+  namespace isa {                                     \
+  using RowOperations = Ops;                          \
+  }
+#else
 #define OSMERIC_DEFINE_ROW_KERNELS(isa, Ops, K, V, W)                                     \
   OSMERIC_ROW_KERNELS_OF(isa)                                                              \
   namespace isa {                                                                          \
   const RowKernels rowKernels = {K, addSegmentsWith<Ops, K, V>, addSegmentPairsWith<Ops, K>,   \
                                  addPrefixRunsWith<Ops, K, W>,                              \
-                                 termsOfWith<Ops>, termsAreIntegersWith<Ops>,               \
-                                 limitProbeWith<Ops>};                                      \
+                                 termsOfWith<Ops>, termsAreIntegersWith<Ops>};              \
   }
+#endif

@@ -19,9 +19,9 @@
 
 #include "host_call.h"
 #include "term/cimg_config.h"
-#include "term/cpu_dispatch.h"
 #include "term/footprint_term.h"
 #include "term/member_runs.h"
+#include "term/row_kernel_dispatch.h"
 
 namespace {
 

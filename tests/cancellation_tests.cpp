@@ -10,7 +10,7 @@
 #include "term/kernel_options.h"
 #include "term/plane_term.h"
 #include "term/volume_term.h"
-#include "tests/reference_term.h"
+#include "reference_term.h"
 
 namespace {
 

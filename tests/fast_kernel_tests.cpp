@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "term/cpu_dispatch.h"
 #include "term/footprint.h"
 #include "term/footprint_term.h"
 #include "term/integer_path.h"
 #include "term/kernel_options.h"
 #include "term/member_runs.h"
 #include "term/plane_term.h"
+#include "term/row_kernel_dispatch.h"
 #include "term/volume_term.h"
 #include "footprint_members.h"
 #include "image_testing.h"
@@ -102,7 +102,7 @@ std::vector<KernelOptions> everyPath(bool integerQualifies) {
   KernelOptions direct;
   direct.kernel = KernelChoice::Direct;
   paths.push_back(direct);
-  for (const InstructionSet& set : instructionSets()) {
+  for (const InstructionSet& set : rowKernelSets()) {
     if (!set.available()) continue;
     for (IntegerPath p : {IntegerPath::Detect, IntegerPath::WhereExact, IntegerPath::Never,
                           IntegerPath::Always}) {
@@ -217,7 +217,7 @@ TEST(IntegerPath, QualifiesExactlyUpToTheBound) {
                   {std::numeric_limits<float>::quiet_NaN(), false},
                   {std::numeric_limits<float>::infinity(), false},
                   {-std::numeric_limits<float>::infinity(), false}};
-    for (const InstructionSet& set : instructionSets()) {
+    for (const InstructionSet& set : rowKernelSets()) {
       if (!set.available()) continue;
       for (const auto& v : values)
         // the odd value once in every position of a long run of zeros and ones

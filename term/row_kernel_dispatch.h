@@ -1,10 +1,9 @@
 #pragma once
-// The one place that lists the instruction sets of the row kernels. The
-// plug-in runs on its users' machines, so the set is chosen at run time,
-// once per call: the first row of the table that the CPU and the OS run.
-//
-// A new set is one kernel file (row_accumulation_<set>.cpp), one row in
-// cpu_dispatch.cpp and one entry in the CMake list of row-kernel files.
+// The table of the row kernels' instruction sets, beside the transposes'
+// (host/transpose_dispatch.h); both are made from the one list of sets in
+// CMakeLists.txt. The plug-in runs on its users' machines, so the set is
+// chosen at run time, once per call: the first row of the table that the CPU
+// and the OS run.
 #include <cstddef>
 
 #include "dispatch_table.h"
@@ -19,8 +18,8 @@ struct InstructionSet {
 
 // Every set this build has, best first; the last is the baseline, which
 // every machine runs.
-using InstructionSetTable = DispatchTable<InstructionSet>;
-InstructionSetTable instructionSets();
+using RowKernelSetTable = DispatchTable<InstructionSet>;
+RowKernelSetTable rowKernelSets();
 
 // The best set this CPU runs; the same row for the life of the process.
 const InstructionSet& detectedInstructionSet();
