@@ -1,0 +1,92 @@
+cmake_minimum_required(VERSION 3.21)
+# cmake -DSOURCE_DIR=<source> -DWORK_DIR=<scratch> -P instruction_set_list_test.cmake
+# What one entry of the list of instruction sets becomes, for lists and
+# platforms this build machine is not: each family's sets and flags, the
+# checks (each list of features once), the generated X-macro lists, and
+# nothing at all where the compiler or processor has no sets.
+set(failures 0)
+function(expect what actual expected)
+  if(NOT "${actual}" STREQUAL "${expected}")
+    message(SEND_ERROR "${what}: '${actual}', expected '${expected}'")
+    math(EXPR failures "${failures} + 1")
+    set(failures ${failures} PARENT_SCOPE)
+  endif()
+endfunction()
+function(expect_in_list what needle)
+  string(FIND "${list}" "${needle}" at)
+  if(at EQUAL -1)
+    message(SEND_ERROR "${what}: the generated list lacks '${needle}':\n${list}")
+    math(EXPR failures "${failures} + 1")
+    set(failures ${failures} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The list's expansion on a platform: `processor` and `mingw64` as the build
+# would see them, then the entries.
+function(expand processor mingw64)
+  set(PROJECT_BINARY_DIR ${WORK_DIR})
+  set(CMAKE_CXX_COMPILER_ID GNU)
+  set(CMAKE_SYSTEM_PROCESSOR ${processor})
+  set(MINGW ${mingw64})
+  if(mingw64)
+    set(CMAKE_SIZEOF_VOID_P 8)
+  endif()
+  include(${SOURCE_DIR}/cmake/OsmericInstructionSets.cmake)
+  osmeric_instruction_sets(${ARGN})
+  foreach(family ROW_KERNELS TRANSPOSES)
+    set(OSMERIC_${family}_SETS ${OSMERIC_${family}_SETS} PARENT_SCOPE)
+    foreach(set IN LISTS OSMERIC_${family}_SETS)
+      set(OSMERIC_${family}_FLAGS_${set} ${OSMERIC_${family}_FLAGS_${set}} PARENT_SCOPE)
+    endforeach()
+  endforeach()
+  file(READ ${OSMERIC_INSTRUCTION_SET_LIST_DIR}/instruction_set_list.h list)
+  set(list "${list}" PARENT_SCOPE)
+endfunction()
+
+set(entries
+  SET avx512 ROW_KERNELS avx512f TRANSPOSES avx512f
+  SET avx2 ROW_KERNELS avx2 fma TRANSPOSES avx2
+  SET sse41 ROW_KERNELS sse4.1)
+
+file(REMOVE_RECURSE ${WORK_DIR})
+expand(x86_64 OFF ${entries})
+expect("row-kernel sets" "${OSMERIC_ROW_KERNELS_SETS}" "avx512;avx2;sse41")
+expect("transpose sets" "${OSMERIC_TRANSPOSES_SETS}" "avx512;avx2")
+expect("avx2 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_avx2}" "-mavx2;-mfma")
+expect("avx2 transpose flags" "${OSMERIC_TRANSPOSES_FLAGS_avx2}" "-mavx2")
+expect("sse41 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_sse41}" "-msse4.1")
+expect_in_list("checks" "X(cpuRunsAvx512f, __builtin_cpu_supports(\"avx512f\")) \\")
+expect_in_list("checks"
+  "X(cpuRunsAvx2Fma, __builtin_cpu_supports(\"avx2\") && __builtin_cpu_supports(\"fma\"))")
+expect_in_list("checks" "X(cpuRunsSse4_1, __builtin_cpu_supports(\"sse4.1\"))")
+expect_in_list("row kernels"
+  "OSMERIC_ROW_KERNEL_SETS(X) \\\n  X(avx512, cpuRunsAvx512f) \\\n  X(avx2, cpuRunsAvx2Fma) \\\n  X(sse41, cpuRunsSse4_1)\n")
+expect_in_list("transposes"
+  "OSMERIC_TRANSPOSE_SETS(X) \\\n  X(avx512, cpuRunsAvx512f) \\\n  X(avx2, cpuRunsAvx2)\n")
+# Both families of avx512 share one check.
+string(REGEX MATCHALL "X\\(cpuRunsAvx512f, __builtin" once "${list}")
+list(LENGTH once count)
+expect("definitions of cpuRunsAvx512f" "${count}" 1)
+
+# 32-bit x86 builds the same files with the same flags; 64-bit MinGW adds
+# its one flag to every set's files.
+expand(x86 OFF ${entries})
+expect("32-bit avx2 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_avx2}" "-mavx2;-mfma")
+expand(AMD64 ON ${entries})
+expect("Win64 avx2 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_avx2}"
+       "-mavx2;-mfma;-Wa,-muse-unaligned-vector-move")
+expect("Win64 avx512 transpose flags" "${OSMERIC_TRANSPOSES_FLAGS_avx512}"
+       "-mavx512f;-Wa,-muse-unaligned-vector-move")
+
+# Another processor: the baseline alone.
+expand(aarch64 OFF ${entries})
+expect("aarch64 row-kernel sets" "${OSMERIC_ROW_KERNELS_SETS}" "")
+expect("aarch64 transpose sets" "${OSMERIC_TRANSPOSES_SETS}" "")
+expect_in_list("aarch64 lists" "#define OSMERIC_CPU_CHECKS(X)\n")
+expect_in_list("aarch64 lists" "#define OSMERIC_ROW_KERNEL_SETS(X)\n")
+file(REMOVE_RECURSE ${WORK_DIR})
+
+if(failures)
+  message(FATAL_ERROR "${failures} checks of the list of instruction sets failed")
+endif()
+message(STATUS "list of instruction sets: all checks passed")
