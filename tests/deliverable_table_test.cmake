@@ -5,11 +5,10 @@ cmake_minimum_required(VERSION 3.21)
 # binary or link-line test.
 include(${SOURCE_DIR}/cmake/deliverables.cmake)
 
-set(failures 0)
+include(${CMAKE_CURRENT_LIST_DIR}/expect.cmake)
 macro(expect_no_item platform field item)
   if("${item}" IN_LIST D_${field})
-    message(SEND_ERROR "${platform} ${field}: '${D_${field}}' holds '${item}'")
-    math(EXPR failures "${failures} + 1")
+    expect_failed("${platform} ${field}: '${D_${field}}' holds '${item}'")
   endif()
 endmacro()
 
@@ -26,11 +25,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${SOURCE_DIR}
   "-DPLATFORM=Haiku" -P ${CMAKE_CURRENT_LIST_DIR}/deliverable_unknown_platform.cmake
   RESULT_VARIABLE unknown OUTPUT_QUIET ERROR_QUIET)
 if(unknown EQUAL 0)
-  message(SEND_ERROR "an unknown platform was given a deliverable")
-  math(EXPR failures "${failures} + 1")
+  expect_failed("an unknown platform was given a deliverable")
 endif()
 
-if(failures)
-  message(FATAL_ERROR "${failures} deliverable checks failed")
-endif()
-message(STATUS "deliverable table: all checks passed")
+expect_verdict("deliverable table")

@@ -4,21 +4,9 @@ cmake_minimum_required(VERSION 3.21)
 # platforms this build machine is not: each family's sets and flags, the
 # checks (each list of features once), the generated X-macro lists, and
 # nothing at all where the compiler or processor has no sets.
-set(failures 0)
-function(expect what actual expected)
-  if(NOT "${actual}" STREQUAL "${expected}")
-    message(SEND_ERROR "${what}: '${actual}', expected '${expected}'")
-    math(EXPR failures "${failures} + 1")
-    set(failures ${failures} PARENT_SCOPE)
-  endif()
-endfunction()
-function(expect_in_list what needle)
-  string(FIND "${list}" "${needle}" at)
-  if(at EQUAL -1)
-    message(SEND_ERROR "${what}: the generated list lacks '${needle}':\n${list}")
-    math(EXPR failures "${failures} + 1")
-    set(failures ${failures} PARENT_SCOPE)
-  endif()
+include(${CMAKE_CURRENT_LIST_DIR}/expect.cmake)
+function(expect_in_list what part)
+  expect_contains("${what}: the generated list" "${list}" "${part}")
 endfunction()
 
 # The list's expansion on a platform: `processor` and `mingw64` as the build
@@ -50,11 +38,11 @@ set(entries
 
 file(REMOVE_RECURSE ${WORK_DIR})
 expand(x86_64 OFF ${entries})
-expect("row-kernel sets" "${OSMERIC_ROW_KERNELS_SETS}" "avx512;avx2;sse41")
-expect("transpose sets" "${OSMERIC_TRANSPOSES_SETS}" "avx512;avx2")
-expect("avx2 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_avx2}" "-mavx2;-mfma")
-expect("avx2 transpose flags" "${OSMERIC_TRANSPOSES_FLAGS_avx2}" "-mavx2")
-expect("sse41 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_sse41}" "-msse4.1")
+expect_equal("row-kernel sets" "${OSMERIC_ROW_KERNELS_SETS}" "avx512;avx2;sse41")
+expect_equal("transpose sets" "${OSMERIC_TRANSPOSES_SETS}" "avx512;avx2")
+expect_equal("avx2 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_avx2}" "-mavx2;-mfma")
+expect_equal("avx2 transpose flags" "${OSMERIC_TRANSPOSES_FLAGS_avx2}" "-mavx2")
+expect_equal("sse41 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_sse41}" "-msse4.1")
 expect_in_list("checks" "X(cpuRunsAvx512f, __builtin_cpu_supports(\"avx512f\")) \\")
 expect_in_list("checks"
   "X(cpuRunsAvx2Fma, __builtin_cpu_supports(\"avx2\") && __builtin_cpu_supports(\"fma\"))")
@@ -66,27 +54,24 @@ expect_in_list("transposes"
 # Both families of avx512 share one check.
 string(REGEX MATCHALL "X\\(cpuRunsAvx512f, __builtin" once "${list}")
 list(LENGTH once count)
-expect("definitions of cpuRunsAvx512f" "${count}" 1)
+expect_equal("definitions of cpuRunsAvx512f" "${count}" 1)
 
 # 32-bit x86 builds the same files with the same flags; 64-bit MinGW adds
 # its one flag to every set's files.
 expand(x86 OFF ${entries})
-expect("32-bit avx2 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_avx2}" "-mavx2;-mfma")
+expect_equal("32-bit avx2 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_avx2}" "-mavx2;-mfma")
 expand(AMD64 ON ${entries})
-expect("Win64 avx2 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_avx2}"
+expect_equal("Win64 avx2 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_avx2}"
        "-mavx2;-mfma;-Wa,-muse-unaligned-vector-move")
-expect("Win64 avx512 transpose flags" "${OSMERIC_TRANSPOSES_FLAGS_avx512}"
+expect_equal("Win64 avx512 transpose flags" "${OSMERIC_TRANSPOSES_FLAGS_avx512}"
        "-mavx512f;-Wa,-muse-unaligned-vector-move")
 
 # Another processor: the baseline alone.
 expand(aarch64 OFF ${entries})
-expect("aarch64 row-kernel sets" "${OSMERIC_ROW_KERNELS_SETS}" "")
-expect("aarch64 transpose sets" "${OSMERIC_TRANSPOSES_SETS}" "")
+expect_equal("aarch64 row-kernel sets" "${OSMERIC_ROW_KERNELS_SETS}" "")
+expect_equal("aarch64 transpose sets" "${OSMERIC_TRANSPOSES_SETS}" "")
 expect_in_list("aarch64 lists" "#define OSMERIC_CPU_CHECKS(X)\n")
 expect_in_list("aarch64 lists" "#define OSMERIC_ROW_KERNEL_SETS(X)\n")
 file(REMOVE_RECURSE ${WORK_DIR})
 
-if(failures)
-  message(FATAL_ERROR "${failures} checks of the list of instruction sets failed")
-endif()
-message(STATUS "list of instruction sets: all checks passed")
+expect_verdict("list of instruction sets")
