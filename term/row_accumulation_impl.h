@@ -181,7 +181,7 @@ struct Unrolled {
 // Keeps every sum of a block in its register at this point of the block.
 // Left alone, the compiler defers whole chains of a row's adds to its store
 // and keeps their terms on the stack meanwhile. A block of only a few sums
-// does not spill, so it is left unpinned.
+// does not spill, and pinning it would only tie the compiler's hands.
 template <class Ops, int K, int V>
 OSMERIC_ALWAYS_INLINE void pinSums(typename Ops::F (&sum)[K][V]) {
   for (int k = 0; k < K; ++k)
