@@ -1,6 +1,7 @@
-// The shipped kernels side by side with the literal reference and with the
-// limits of this machine, in one run: every case is timed, and the run
-// closes with the ratios of the medians and each case's share of the limits.
+// The kernels: how fast the shipped kernels sum on one thread, side by side
+// with the literal reference and with the limits of this machine, in one
+// run. Every case is timed, and the run closes with the ratios of the
+// medians and each case's share of the limits.
 //
 // The limits: 16 independent vector sums of the best instruction set, adding
 // only and with half the additions through the fused unit (multiplier 1,

@@ -1,5 +1,6 @@
-// The whole call of the built plug-ins beside its parts and its floors, side
-// by side in one run, one thread:
+// The whole call: what a call of the built plug-ins costs beyond its
+// kernel, beside its parts and its floors, side by side in one run, one
+// thread:
 //
 //   osmeric_call_bench warm [REPETITIONS]
 //     Freed buffers serve the next call (the heap keeps them), so no page is

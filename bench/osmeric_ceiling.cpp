@@ -1,4 +1,5 @@
-// The parallel build against what the machine itself gives, in one run:
+// The parallel build: how much faster it makes a call than one thread, and
+// how close that comes to what the machine itself gives, in one run:
 //
 //   osmeric_ceiling VOLUME_1 PLANE_1 VOLUME_P PLANE_P [PROCESSES [CALLS [ROUNDS [FILTER]]]]
 //

@@ -1,5 +1,5 @@
-// Times the built plug-in as the host calls it, on an image read from a raw
-// file, for the scipy comparison (scripts/bench-scipy.sh):
+// The whole call against scipy: times the built plug-in as the host calls
+// it, on an image read from a raw file, for scripts/bench-scipy.sh:
 //
 //   osmeric_time PLUGIN IMAGE.f32 ROWS COLUMNS PAGES DIAMETER CALLS RESULT.f64
 //

@@ -32,9 +32,6 @@ osmeric_deliverable(Octave OSMERIC_OCTAVE)
 set(OSMERIC_OCTAVE_LINK_octinterp ${OSMERIC_OCTINTERP_LIBRARY})
 set(OSMERIC_OCTAVE_LINK_octave ${OSMERIC_LIBOCTAVE_LIBRARY})
 set(OSMERIC_OCTAVE_DIR ${PROJECT_BINARY_DIR}/octave)
-# The mex-interface plug-in this replaces: a build tree that still holds it
-# would offer Octave two plug-ins.
-file(REMOVE ${OSMERIC_OCTAVE_DIR}/Osmeric.mex)
 
 # The docstring, generated from the one help source.
 set(_osmeric_octave_help ${PROJECT_BINARY_DIR}/octave-help/osmeric_help.h)

@@ -106,8 +106,7 @@ inline TransposeStores transposeStoresFor(std::size_t destinationBytes) {
 
 // Elements a thread must have to copy for the parallel build to start it,
 // and the image below which the copy stays on the calling thread: waking
-// workers for a copy of a few milliseconds cost more than it saved there
-// (a 1024^2 plane's export ran slower on four threads than on one).
+// workers for a copy of a few milliseconds costs more than it saves.
 constexpr double kTransposeElementsPerThread = 256.0 * 1024;
 constexpr std::size_t kThreadedTransposeElements = std::size_t{2} << 20;
 

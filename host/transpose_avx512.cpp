@@ -19,9 +19,7 @@ struct Avx512Blocks {
   static constexpr std::size_t kTileLines = 64;
   static constexpr std::size_t kTileColumns = 64;
   // The import's tiles run the whole band of lines: a tile's host columns
-  // are read from top to bottom, each page of them visited once, rather
-  // than a few lines of every column of the slice at a time (at 2048^2 its
-  // import took two thirds of the time so).
+  // are read from top to bottom, each page of them visited once.
   static constexpr std::size_t kImportTileLines = std::size_t{1} << 31;
   static constexpr std::size_t kBlocksAhead = 2;
   // A block's vectors are whole lines: streamed, they need not be read first.

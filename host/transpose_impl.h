@@ -196,10 +196,9 @@ constexpr std::size_t kStagedBandBytes = std::size_t{32} << 10;
 // on the import, host columns on the export), do not start on cache lines.
 // An image buffer from the heap, and a host's, is 16 bytes off a line. The
 // grid would leave two split lines of every run to the frame, each read
-// before it is written (the import at 128^3: 1.3 ms against 0.5 ms for
-// lines that start on cache lines, 0.3 ms for a plain copy). A band of a
-// block's side of whole runs is one contiguous run of the destination,
-// which streams whole lines but at its two ends.
+// before it is written. A band of a block's side of whole runs is one
+// contiguous run of the destination, which streams whole lines but at its
+// two ends.
 template <class Blocks, typename T>
 bool streamsStagedBands(TransposeStores stores, const T* first, std::size_t side) {
   constexpr std::size_t B = Blocks::kSize;
@@ -313,9 +312,9 @@ void exportStaged(const float* rows, double* columns, std::size_t w, std::size_t
 // Whether the export of a slice goes by shifted bands rather than staged
 // ones: as for a staged band, but every column starts at the same place on
 // a line (h a multiple of a line's doubles), so that the elements can be
-// moved onto the lines in registers, with no stage to copy out. (Taller
-// columns were slower so: at 2048 the bands' image reads missed the caches
-// more than the grid's.)
+// moved onto the lines in registers, with no stage to copy out. Only for
+// the columns a staged band takes: down taller columns the bands' image
+// reads miss the caches more than the grid's.
 template <class Blocks>
 bool exportsShifted(TransposeStores stores, const double* columns, std::size_t h) {
   return streamsStagedBands<Blocks>(stores, columns, h) && h % (kCacheLine / sizeof(double)) == 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The parallel build beside the default build (one thread) and beside the
-# machine's ceiling, N single-thread processes side by side, in one run:
+# The parallel build: its calls beside the default build's (one thread) and
+# beside the machine's ceiling, N single-thread processes side by side, in
+# one run (bench/osmeric_ceiling.cpp says what each column is):
 #
 #   scripts/bench-parallel.sh [PROCESSES [CALLS [ROUNDS [FILTER]]]]
 #

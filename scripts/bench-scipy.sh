@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Times the built plug-ins against scipy.ndimage.correlate on the same inputs,
-# single thread, and prints the ratios. Installs Debian's python3-scipy
-# with the build's packages.
+# The whole call against scipy: times the built plug-ins (bench/osmeric_time)
+# against scipy.ndimage.correlate on the same inputs, single thread, and
+# prints the ratios. Installs Debian's python3-scipy with the build's
+# packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh bench

@@ -1,5 +1,6 @@
-"""The shipped plug-in against scipy.ndimage.correlate(1 - I, ball, mode='mirror'),
-on the same inputs in one run. Called by scripts/bench-scipy.sh."""
+"""The whole call against scipy: the shipped plug-in beside
+scipy.ndimage.correlate(1 - I, ball, mode='mirror'), on the same inputs in one
+run. Called by scripts/bench-scipy.sh."""
 import os
 import subprocess
 import sys

@@ -11,9 +11,8 @@
 
 // Whether the integer path is the faster one for this footprint: it reads
 // two running sums per run where the ordered sum adds every member, with the
-// loads shared by several rows; measured against the ordered sum of six rows
-// in flight, it wins from about 8 members per run on (from diameter 12 in the
-// volume, 11 in the plane; at 7.6 it won in the volume and lost in the plane).
+// loads shared by several rows. Against the ordered sum of six rows in
+// flight it wins from about 8 members per run on; near that the two are even.
 bool integerPathPays(int memberCount, int runCount);
 
 // The largest |1 - v| for which the integer path stays exact.

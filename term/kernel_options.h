@@ -34,10 +34,9 @@ struct KernelOptions {
   // An upper bound: small calls use fewer threads. Ignored unless the build
   // has OSMERIC_PARALLEL.
   unsigned threads = defaultThreadCount();
-  // Additions a thread must have to be worth waking. Handing a step to the
-  // kept workers takes about 0.1 ms here, and 32 Mi additions take about
-  // 0.5 ms on one core at the fastest instruction set, so a call below
-  // 64 Mi stays on the caller's thread.
+  // Additions a thread must have to be worth waking: several times what
+  // handing a step to the kept workers costs, at the fastest instruction
+  // set. A call below twice this stays on the caller's thread.
   double termsPerThread = 32.0 * 1024 * 1024;
   // None by default: the call runs to its end.
   CancellationCheck cancellation;

@@ -47,7 +47,7 @@ struct Avx512 : ScalarTerm {
 
 // 6 rows x 4 vectors of sums: 24 of the 32 registers, the rest for terms.
 // More rows share each load, which matters most where few rows share a
-// segment (measured: 4 rows gave 10 % less at g = 9 and the plane's g = 31).
+// segment.
 OSMERIC_DEFINE_ROW_KERNELS(avx512, Avx512, 6, 4, 4)
 
 #endif

@@ -180,9 +180,8 @@ struct Unrolled {
 
 // Keeps every sum of a block in its register at this point of the block.
 // Left alone, the compiler defers whole chains of a row's adds to its store
-// and keeps their terms on the stack meanwhile (the disc of 5 and the ball
-// of 4 on AVX-512: 8 to 15 % slower so). Where a block holds only a few
-// sums nothing spills, and pinning them there cost time.
+// and keeps their terms on the stack meanwhile. A block of only a few sums
+// does not spill, and pinning it would only tie the compiler's hands.
 template <class Ops, int K, int V>
 OSMERIC_ALWAYS_INLINE void pinSums(typename Ops::F (&sum)[K][V]) {
   for (int k = 0; k < K; ++k)
@@ -220,17 +219,16 @@ UnrolledBlock unrolledIfSame(const RowSegment* segments, std::size_t count) {
   };
 }
 
-// Whether the discs of 7 and 9 run as straight-line blocks too. With six
-// rows in flight their segments are many and short (54 at the disc of 9),
-// and the switch between them cost 6 to 40 % of the plane 2048^2, D = 9 on
-// AVX-512. With two rows in flight AVX2 gained nothing so and SSE2 ran 2.3
-// times slower.
+// Whether the discs of 7 and 9 run as straight-line blocks too: with six
+// rows in flight their segments are many and short, and the switch between
+// them costs more than their adds. With two rows in flight the segments are
+// longer and the switch is cheaper than the longer code.
 template <int K>
 constexpr bool kUnrolledWiderDiscs = K >= 6;
 
 // The straight-line block for these segments, if they are one of the small
-// footprints' schedules (the disc of 4 is the disc of 3). The ball of 5 ran
-// slower so: its straight-line block is too long.
+// footprints' schedules (the disc of 4 is the disc of 3). The ball of 5 is
+// not among them: its straight-line block is too long to pay.
 template <class Ops, int K, int V>
 UnrolledBlock unrolledFor(const RowSegment* segments, std::size_t count) {
   UnrolledBlock block = nullptr;
@@ -245,9 +243,9 @@ UnrolledBlock unrolledFor(const RowSegment* segments, std::size_t count) {
 }
 
 // Vectors per row of the ball of 3's straight-line block. At six rows in
-// flight its 48 segments kept 24 sums live, which the compiler spilled to
-// the stack; one vector per row ran 4 to 9 % faster at 128^3 on AVX-512.
-// The discs ran slower so, and at two rows nothing spills.
+// flight, four vectors per row keep 24 sums live across its 48 segments,
+// which the compiler spills to the stack; one vector per row keeps them in
+// registers. The discs keep their width, and at two rows nothing spills.
 template <int K, int V>
 constexpr int kSmallBallVectors = K >= 6 ? 1 : V;
 
@@ -417,8 +415,7 @@ void addPrefixRunsWith(const PrefixRun* runs, std::size_t count, std::size_t x0,
 }
 
 // The ring's rows, filled at the set's width: the fill runs as long as a
-// copy of the input and gained 10 to 25 % of the small diameters' time over
-// the baseline's four lanes.
+// copy of the input, a large share of the small diameters' time.
 template <class Ops>
 void termsOfWith(const float* values, std::size_t count, float* terms) {
   constexpr int N = Ops::kWidth;

@@ -4,10 +4,10 @@
 // layer are cut into bands, and the units run band by band: a thread's
 // contiguous share is then a tile of some groups by one band's rows, whose
 // ring needs only the band's rows plus the footprint's reach around them,
-// not whole layers. Slabs of whole layers load 2 * reach layers beyond their
-// own; a tile also loads 2 * reach rows beyond its own, but over many more
-// layers of its own, and its part of the ring stays in the core's cache.
-// One band is the order of the single-thread pass.
+// not whole layers. Every share loads the reach around it again, 2 * reach
+// layers and, with more than one band, 2 * reach rows: the cut is the one
+// that loads the fewest rows in all, and a tile's part of the ring stays in
+// the core's cache. One band is the order of the single-thread pass.
 #include <algorithm>
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 #pragma once
-// Threads kept from one call to the next. Starting and joining fresh threads
-// took 2 to 6 ms per call on the shared VMs here, more than the whole of some
-// calls worth spreading. The workers sleep between calls. They are made on
+// Threads kept from one call to the next: starting and joining fresh threads
+// per call costs more than the whole of some calls worth spreading. The
+// workers sleep between calls. They are made on
 // the first call that wants them and joined when the plug-in's static objects
 // are destroyed: when the host unloads the plug-in, before its code is
 // unmapped, or when the process ends.

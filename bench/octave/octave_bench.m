@@ -1,3 +1,4 @@
+## The whole call in Octave, beside the least such a call can cost:
 ## octave-cli -q -H --norc bench/octave/octave_bench.m PLUGIN_DIR FLOOR_DIR [N]
 ## Side by side in one Octave run, on an N^3 single volume (default 256):
 ## Osmeric(I, 0), (I, 3), (I, 9), convn on a hand-padded single array at

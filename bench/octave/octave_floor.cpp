@@ -1,5 +1,5 @@
-// The floor of an Octave call that returns a fresh double array of its
-// argument's size: R = octave_floor(I) fills R with 1 - I, I single, read in
+// The whole call in Octave (octave_bench.m): the floor of an Octave call
+// that returns a fresh double array of its argument's size: R = octave_floor(I) fills R with 1 - I, I single, read in
 // place. octave_floor(I, "once") allocates R as the plug-in does, written
 // once with huge pages asked for; plain, Octave's NDArray(dims) zeroes it
 // first.
