@@ -67,21 +67,22 @@ CImg<float> allocateImportImage(const ImageExtents& e) {
   return image;
 }
 
-void makeImageFromMatlabData(CImg<float>& image, int classId, const void* block) {
+void makeImageFromMatlabData(CImg<float>& image, int classId, const void* block,
+                             const CallPlan& plan) {
   if (image.size() == 0) return;  // nothing to read
   switch (classId) {
     // Logical elements are bytes; read them as such, whatever value they hold.
-    case mxLOGICAL_CLASS: return cpMatlabData(image, static_cast<const unsigned char*>(block));
-    case mxDOUBLE_CLASS: return cpMatlabData(image, static_cast<const double*>(block));
-    case mxSINGLE_CLASS: return cpMatlabData(image, static_cast<const float*>(block));
-    case mxINT8_CLASS: return cpMatlabData(image, static_cast<const signed char*>(block));
-    case mxUINT8_CLASS: return cpMatlabData(image, static_cast<const unsigned char*>(block));
-    case mxINT16_CLASS: return cpMatlabData(image, static_cast<const short*>(block));
-    case mxUINT16_CLASS: return cpMatlabData(image, static_cast<const unsigned short*>(block));
-    case mxINT32_CLASS: return cpMatlabData(image, static_cast<const int*>(block));
-    case mxUINT32_CLASS: return cpMatlabData(image, static_cast<const unsigned int*>(block));
-    case mxINT64_CLASS: return cpMatlabData(image, static_cast<const long long*>(block));
-    case mxUINT64_CLASS: return cpMatlabData(image, static_cast<const unsigned long long*>(block));
+    case mxLOGICAL_CLASS: return cpMatlabData(image, static_cast<const unsigned char*>(block), plan);
+    case mxDOUBLE_CLASS: return cpMatlabData(image, static_cast<const double*>(block), plan);
+    case mxSINGLE_CLASS: return cpMatlabData(image, static_cast<const float*>(block), plan);
+    case mxINT8_CLASS: return cpMatlabData(image, static_cast<const signed char*>(block), plan);
+    case mxUINT8_CLASS: return cpMatlabData(image, static_cast<const unsigned char*>(block), plan);
+    case mxINT16_CLASS: return cpMatlabData(image, static_cast<const short*>(block), plan);
+    case mxUINT16_CLASS: return cpMatlabData(image, static_cast<const unsigned short*>(block), plan);
+    case mxINT32_CLASS: return cpMatlabData(image, static_cast<const int*>(block), plan);
+    case mxUINT32_CLASS: return cpMatlabData(image, static_cast<const unsigned int*>(block), plan);
+    case mxINT64_CLASS: return cpMatlabData(image, static_cast<const long long*>(block), plan);
+    case mxUINT64_CLASS: return cpMatlabData(image, static_cast<const unsigned long long*>(block), plan);
     default: return;  // refused before the buffer was made
   }
 }

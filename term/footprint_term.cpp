@@ -7,7 +7,8 @@
 #include "cpu_dispatch.h"
 #include "direct_term.h"
 #include "footprint.h"
-#include "parallel_units.h"
+#include "integer_path.h"
+#include "layer_term.h"
 #include "row_accumulation.h"
 
 double layeredWorkspaceBytes(const LayerGeometry& g, Footprint footprint, int diameter,
@@ -34,8 +35,8 @@ double layeredWorkspaceBudget(const LayerGeometry& g) {
 }
 
 bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int diameter,
-                       const KernelOptions& options) {
-  switch (options.kernel) {
+                       const CallPlan& plan) {
+  switch (plan.kernel) {
     case KernelChoice::Layered:
       return true;
     case KernelChoice::Direct:
@@ -43,20 +44,17 @@ bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int d
     case KernelChoice::Auto:
       break;
   }
-  const unsigned threads = static_cast<unsigned>(
-      threadsFor(static_cast<std::size_t>(-1), 1e300, options.threads, options.termsPerThread));
-  const InstructionSet& set =
-      options.instructionSet ? *options.instructionSet : detectedInstructionSet();
-  return layeredWorkspaceBytes(geometry, footprint, diameter, set.kernels->rowsInFlight,
-                               threads) <=
+  // Every thread the call may use holds a ring.
+  return layeredWorkspaceBytes(geometry, footprint, diameter,
+                               plan.instructionSet->kernels->rowsInFlight, plan.maxThreads) <=
          layeredWorkspaceBudget(geometry);
 }
 
 void footprintTerm(const float* input, float* output, const LayerGeometry& geometry,
-                   Footprint footprint, int diameter, const KernelOptions& options) {
-  CancellationPoll cancel(options.cancellation);
-  if (!takeLayeredKernel(geometry, footprint, diameter, options))
-    return directTerm(input, output, geometry, footprint, diameter, options, cancel);
+                   Footprint footprint, int diameter, const CallPlan& plan) {
+  CancellationPoll cancel(plan.cancellation);
+  if (!takeLayeredKernel(geometry, footprint, diameter, plan))
+    return directTerm(input, output, geometry, footprint, diameter, plan, cancel);
   const std::vector<MemberRun> runs = footprintRuns(footprint, diameter);
   if (runs.empty()) {
     // No member: every sum is the empty one.
@@ -68,5 +66,8 @@ void footprintTerm(const float* input, float* output, const LayerGeometry& geome
     }
     return;
   }
-  layerTerm(input, output, geometry, runs, options);
+  const bool integer = integerPathTaken(input, geometry, memberCount(runs),
+                                        static_cast<int>(runs.size()), plan, cancel);
+  layerTerm(input, output, geometry, runs, plan, integer ? KernelPath::Integer : KernelPath::Ordered,
+            cancel);
 }

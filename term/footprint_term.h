@@ -6,8 +6,8 @@
 // makes a call ask for memory out of all proportion to its image.
 #include <cstddef>
 
-#include "kernel_options.h"
-#include "layer_term.h"
+#include "call_plan.h"
+#include "layer_geometry.h"
 #include "member_runs.h"
 
 // Bytes the layered kernels would ask for, at most: the run lists and
@@ -20,8 +20,10 @@ double layeredWorkspaceBytes(const LayerGeometry& geometry, Footprint footprint,
 double layeredWorkspaceBudget(const LayerGeometry& geometry);
 
 bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int diameter,
-                       const KernelOptions& options);
+                       const CallPlan& plan);
 
-// Writes every output pixel of a call whose image is not empty.
+// Writes every output pixel of a call whose image is not empty, on the path
+// fixed here, once, for the whole call: direct or layered, and if layered,
+// ordered or integer.
 void footprintTerm(const float* input, float* output, const LayerGeometry& geometry,
-                   Footprint footprint, int diameter, const KernelOptions& options);
+                   Footprint footprint, int diameter, const CallPlan& plan);
