@@ -34,26 +34,38 @@ double layeredWorkspaceBudget(const LayerGeometry& g) {
   return std::max(512.0 * 1024 * 1024, 2 * input);
 }
 
-bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int diameter,
-                       const CallPlan& plan) {
+unsigned layeredThreads(const LayerGeometry& geometry, Footprint footprint, int diameter,
+                        const CallPlan& plan) {
   switch (plan.kernel) {
     case KernelChoice::Layered:
-      return true;
+      return plan.maxThreads;
     case KernelChoice::Direct:
-      return false;
+      return 0;
     case KernelChoice::Auto:
       break;
   }
-  // Every thread the call may use holds a ring.
-  return layeredWorkspaceBytes(geometry, footprint, diameter,
-                               plan.instructionSet->kernels->rowsInFlight, plan.maxThreads) <=
-         layeredWorkspaceBudget(geometry);
+  // Each thread holds a ring: fewer threads rather than the direct sum,
+  // which is many times slower than the layered kernels on one thread.
+  const int rows = plan.instructionSet->kernels->rowsInFlight;
+  const double budget = layeredWorkspaceBudget(geometry);
+  unsigned threads = plan.maxThreads;
+  while (threads > 0 &&
+         layeredWorkspaceBytes(geometry, footprint, diameter, rows, threads) > budget)
+    --threads;
+  return threads;
+}
+
+bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int diameter,
+                       const CallPlan& plan) {
+  return layeredThreads(geometry, footprint, diameter, plan) > 0;
 }
 
 void footprintTerm(const float* input, float* output, const LayerGeometry& geometry,
                    Footprint footprint, int diameter, const CallPlan& plan) {
   CancellationPoll cancel(plan.cancellation);
-  if (!takeLayeredKernel(geometry, footprint, diameter, plan))
+  CallPlan layered = plan;
+  layered.maxThreads = layeredThreads(geometry, footprint, diameter, plan);
+  if (layered.maxThreads == 0)
     return directTerm(input, output, geometry, footprint, diameter, plan, cancel);
   const std::vector<MemberRun> runs = footprintRuns(footprint, diameter);
   if (runs.empty()) {
@@ -68,6 +80,6 @@ void footprintTerm(const float* input, float* output, const LayerGeometry& geome
   }
   const bool integer = integerPathTaken(input, geometry, memberCount(runs),
                                         static_cast<int>(runs.size()), plan, cancel);
-  layerTerm(input, output, geometry, runs, plan, integer ? KernelPath::Integer : KernelPath::Ordered,
-            cancel);
+  layerTerm(input, output, geometry, runs, layered,
+            integer ? KernelPath::Integer : KernelPath::Ordered, cancel);
 }

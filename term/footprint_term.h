@@ -19,6 +19,11 @@ double layeredWorkspaceBytes(const LayerGeometry& geometry, Footprint footprint,
 // 512 MiB, or twice the input image where that is more.
 double layeredWorkspaceBudget(const LayerGeometry& geometry);
 
+// The most threads the layered kernels may use in this call: the plan's,
+// or as many as the budget holds rings for; 0 for the direct sum.
+unsigned layeredThreads(const LayerGeometry& geometry, Footprint footprint, int diameter,
+                        const CallPlan& plan);
+
 bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int diameter,
                        const CallPlan& plan);
 

@@ -32,7 +32,7 @@ class WorkerPool {
       stop_ = true;
     }
     wake_.notify_all();
-    for (pthread_t w : workers_) pthread_join(w, nullptr);
+    for (const std::unique_ptr<Worker>& w : workers_) pthread_join(w->thread, nullptr);
   }
 
   // One step of one call at a time: false when another holds the pool.
@@ -80,32 +80,32 @@ class WorkerPool {
   bool start(const pthread_attr_t& attributes) {
     try {
       workers_.reserve(workers_.size() + 1);  // so that keeping it cannot fail
+      workers_.push_back(std::make_unique<Worker>());
     } catch (...) {
       return false;
     }
-    // What the new thread starts from is its own: workers_ may grow meanwhile.
-    // It takes part from the next job on.
-    Start* const start = new (std::nothrow) Start{this, workers_.size() + 1, generation_};
-    pthread_t thread;
-    if (!start) return false;
-    if (pthread_create(&thread, &attributes, &WorkerPool::begin, start) != 0) {
-      delete start;
+    // What the new thread starts from is its own, and the pool's to free: a
+    // thread that frees makes glibc give it an arena too. It takes part from
+    // the next job on.
+    Worker& worker = *workers_.back();
+    worker = Worker{this, workers_.size(), generation_, pthread_t()};
+    if (pthread_create(&worker.thread, &attributes, &WorkerPool::begin, &worker) != 0) {
+      workers_.pop_back();
       return false;
     }
-    workers_.push_back(thread);
     return true;
   }
 
-  struct Start {
+  struct Worker {
     WorkerPool* pool;
     std::size_t index;
     std::uint64_t generation;  // the last job it does not take part in
+    pthread_t thread;
   };
 
   static void* begin(void* start) {
-    const Start s = *static_cast<Start*>(start);
-    delete static_cast<Start*>(start);
-    s.pool->serve(s.index, s.generation);
+    const Worker& w = *static_cast<const Worker*>(start);
+    w.pool->serve(w.index, w.generation);
     return nullptr;
   }
 
@@ -128,7 +128,7 @@ class WorkerPool {
   std::mutex callMutex_;  // one call at a time
   std::mutex mutex_;      // everything below
   std::condition_variable wake_, idle_;
-  std::vector<pthread_t> workers_;
+  std::vector<std::unique_ptr<Worker>> workers_;
   const std::function<void(std::size_t)>* job_ = nullptr;
   std::size_t threads_ = 0;
   std::uint64_t generation_ = 0;
