@@ -62,6 +62,7 @@ class SharedNode : public ::testing::Test {
 };
 
 struct ThreadCase {
+  const char* name;
   int cpus;               // of this thread's affinity mask; 0 for all of them
   const char* variable;   // OSMERIC_NUM_THREADS, or null
   int asked;              // what a valid variable asks for; 0 when it is ignored
@@ -110,13 +111,16 @@ TEST_P(ThreadCount, FollowsTheAffinityAndTheVariable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ThreadCount,
-    ::testing::Values(ThreadCase{0, nullptr, 0}, ThreadCase{2, nullptr, 0},
-                      ThreadCase{3, "2", 2}, ThreadCase{2, "8", 8}, ThreadCase{0, "1", 1},
-                      ThreadCase{0, "3", 3},
+    ::testing::Values(ThreadCase{"AllCpus", 0, nullptr, 0}, ThreadCase{"TwoCpus", 2, nullptr, 0},
+                      ThreadCase{"ThreeCpusAskedTwo", 3, "2", 2},
+                      ThreadCase{"TwoCpusAskedEight", 2, "8", 8},
+                      ThreadCase{"AskedOne", 0, "1", 1}, ThreadCase{"AskedThree", 0, "3", 3},
                       // Not a positive integer: ignored.
-                      ThreadCase{0, "0", 0}, ThreadCase{0, "-2", 0}, ThreadCase{0, "+2", 0},
-                      ThreadCase{0, "2x", 0}, ThreadCase{0, " 2", 0}, ThreadCase{0, "2.5", 0},
-                      ThreadCase{0, "", 0}));
+                      ThreadCase{"Zero", 0, "0", 0}, ThreadCase{"Negative", 0, "-2", 0},
+                      ThreadCase{"Signed", 0, "+2", 0}, ThreadCase{"Trailing", 0, "2x", 0},
+                      ThreadCase{"Spaced", 0, " 2", 0}, ThreadCase{"Fraction", 0, "2.5", 0},
+                      ThreadCase{"Empty", 0, "", 0}),
+    [](const ::testing::TestParamInfo<ThreadCase>& info) { return info.param.name; });
 
 // After one call, and after ten, the parallel calls hold no more address
 // space than a call on one thread, but for the workers' stacks.
