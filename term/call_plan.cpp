@@ -1,12 +1,12 @@
 #include "call_plan.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 
 #include "cpu_dispatch.h"
 
 #if OSMERIC_PARALLEL
+#include <climits>
+#include <cstdlib>
 #include <thread>
 #if defined(__linux__)
 #include <sched.h>
@@ -29,10 +29,9 @@ unsigned cpusOfThisProcess() {
 #endif
   return std::max(1u, std::thread::hardware_concurrency());
 }
-#endif
 
-}  // namespace
-
+// The count that OSMERIC_NUM_THREADS gives, or 0 when the variable is unset
+// or not a positive integer: digits only, no sign, no space.
 unsigned threadCountFromEnvironment(const char* value) {
   if (!value || !*value) return 0;
   unsigned count = 0;
@@ -44,6 +43,9 @@ unsigned threadCountFromEnvironment(const char* value) {
   }
   return count;
 }
+#endif
+
+}  // namespace
 
 unsigned defaultThreadCount() {
 #if OSMERIC_PARALLEL

@@ -39,7 +39,3 @@ std::size_t threadsFor(const CallPlan& plan, std::size_t units, double work,
 inline std::size_t threadsForTerms(const CallPlan& plan, std::size_t units, double terms) {
   return threadsFor(plan, units, terms, plan.termsPerThread);
 }
-
-// The count that OSMERIC_NUM_THREADS gives, or 0 when the variable is unset
-// or not a positive integer: digits only, no sign, no space.
-unsigned threadCountFromEnvironment(const char* value);
