@@ -167,15 +167,15 @@ CallStages stagedCall(const Case& c, const HostArrays& arrays) {
   const mxArray* prhs[2] = {arrays.image, arrays.diameter};
   Clock::time_point start = Clock::now(), imported = start, kernelDone = start;
   bool first = true;
-  const auto importTimed = [&](const mxArray* array, bool vdata) {
-    CImg<float> image = importMxArray(array, vdata);
+  const auto importTimed = [&](const mxArray* array, bool vdata, const CallPlan& plan) {
+    CImg<float> image = importMxArray(array, vdata, plan);
     if (first) imported = Clock::now();
     first = false;
     return image;
   };
-  const auto exportTimed = [&](const CImg<float>& image) {
+  const auto exportTimed = [&](const CImg<float>& image, const CallPlan& plan) {
     kernelDone = Clock::now();
-    return makeMatlabArrayFromImage(image);
+    return makeMatlabArrayFromImage(image, plan);
   };
   if (c.planar)
     osmericCall<true>(plhs, 2, prhs, importTimed, exportTimed);

@@ -31,12 +31,14 @@
 //               last piece done, over one thread's time for its part alone.
 //               A call waits for its slowest thread; separate processes do
 //               not. 1 / (in step) is the share such a call can reach.
+//
+// Its own copies and arithmetic run on the parallel build's pool, as a
+// call's steps do; the benchmark is built only in the parallel build.
 #include <sys/wait.h>
 #include <unistd.h>
 
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -52,7 +54,7 @@
 #include "mex_plugin.h"
 #include "mx_test_host.h"
 #include "plugin_timing.h"
-#include "thread_crew.h"
+#include "term/parallel_units.h"
 
 namespace {
 
@@ -147,9 +149,11 @@ void widenStreaming(const float* from, std::size_t n, double* to) {
 
 // Median seconds of the call's copies with no kernel between them, in the
 // call's order: the input image made and filled, released, then the host's
-// array made and filled from the result.
-double copiesAlone(const mxArray* image, const std::vector<int>& dims, ThreadCrew& crew,
+// array made and filled from the result, each in `threads` parts on the
+// threads of one step.
+double copiesAlone(const mxArray* image, const std::vector<int>& dims, const StepThreads& threads,
                    int calls) {
+  const int parts = static_cast<int>(threads.count());
   const std::size_t n = mxTestElementCount(image);
   const float* input = static_cast<const float*>(mxTestRealData(image));
   const std::vector<float> result(n, 0.5f);  // the kernel's output, already made
@@ -158,16 +162,20 @@ double copiesAlone(const mxArray* image, const std::vector<int>& dims, ThreadCre
     mxArray* out = nullptr;
     const double s = secondsOf([&] {
       float* copy = new float[n];
-      crew.run([&](int i) {
-        const auto [begin, end] = partOf(n, i, crew.size());
-        std::memcpy(copy + begin, input + begin, (end - begin) * sizeof(float));
+      threads.run(parts, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+          const auto [begin, end] = partOf(n, static_cast<int>(i), parts);
+          std::memcpy(copy + begin, input + begin, (end - begin) * sizeof(float));
+        }
       });
       delete[] copy;
       out = mxTestCreateArray(mxDOUBLE_CLASS, static_cast<int>(dims.size()), dims.data(), 0);
       double* host = mxGetPr(out);
-      crew.run([&](int i) {
-        const auto [begin, end] = partOf(n, i, crew.size());
-        widenStreaming(result.data() + begin, end - begin, host + begin);
+      threads.run(parts, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+          const auto [begin, end] = partOf(n, static_cast<int>(i), parts);
+          widenStreaming(result.data() + begin, end - begin, host + begin);
+        }
       });
     });
     mxTestDestroyArray(out);
@@ -186,25 +194,23 @@ void arithmetic(long rounds) {
   arithmeticSink = a[0] + a[1] + a[2] + a[3];
 }
 
-// crew.size() threads sharing crew.size() x `seconds` of arithmetic, in
-// pieces of 1/32 of a thread's part taken from one counter as the parallel
-// build takes its units: the time to the last piece done, over one thread's
-// time for its part alone.
-double inStep(ThreadCrew& crew, double seconds, int calls) {
+// The step's threads sharing count() x `seconds` of arithmetic, in pieces
+// of 1/32 of a thread's part, split as the parallel build splits its units:
+// the time to the last piece done, over one thread's time for its part alone.
+double inStep(const StepThreads& threads, double seconds, int calls) {
   constexpr long kPiecesPerThread = 32;
   const long probe = 1 << 20;
   const double perRound = secondsOf([&] { arithmetic(probe); }) / probe;
   const long piece = std::max(1L, static_cast<long>(seconds / perRound / kPiecesPerThread));
-  const long pieces = kPiecesPerThread * crew.size();
+  const std::size_t pieces = kPiecesPerThread * threads.count();
   std::vector<double> alone, together;
   for (int call = 0; call < calls; ++call) {
     alone.push_back(secondsOf([&] {
       for (long p = 0; p < kPiecesPerThread; ++p) arithmetic(piece);
     }));
-    std::atomic<long> next{0};
     together.push_back(secondsOf([&] {
-      crew.run([&](int) {
-        while (next.fetch_add(1, std::memory_order_relaxed) < pieces) arithmetic(piece);
+      threads.run(pieces, [&](std::size_t, std::size_t first, std::size_t end) {
+        for (std::size_t p = first; p < end; ++p) arithmetic(piece);
       });
     }));
   }
@@ -247,7 +253,10 @@ int main(int argc, char** argv) {
   std::printf("%-30s %10s %10s %10s %9s %9s %7s %10s %7s %8s %s\n", "case", "1 thread",
               "parallel", "N at once", "speed-up", "ceiling", "share", "copies", "allow",
               "in step", "bits");
-  ThreadCrew crew(processes);
+  // The pool of the parallel build's own, held for the whole run.
+  const StepThreads threads(static_cast<std::size_t>(std::max(1, processes)));
+  if (static_cast<int>(threads.count()) != processes)
+    std::printf("only %zu threads for the copies and the arithmetic\n", threads.count());
   bool allSame = true;
   for (const Case& c : cases) {
     if (std::string(c.name).find(filter) == std::string::npos) continue;
@@ -269,8 +278,8 @@ int main(int argc, char** argv) {
         mxTestDestroyArray(a);
         mxTestDestroyArray(b);
         tn.push_back(timeSideBySide(one, prhs, processes, calls));
-        tc.push_back(copiesAlone(image, c.dims, crew, calls));
-        ts.push_back(inStep(crew, tp.back(), calls));
+        tc.push_back(copiesAlone(image, c.dims, threads, calls));
+        ts.push_back(inStep(threads, tp.back(), calls));
       }
     }
     const double m1 = median(t1), mp = median(tp), mn = median(tn), mc = median(tc);

@@ -361,15 +361,15 @@ struct FuzzHostArray {
   std::vector<double> block;
 };
 
-CImg<float> importFuzzArray(const FuzzHostArray* array, bool vdata) {
-  return makeImageFromView(array->view, vdata);
+CImg<float> importFuzzArray(const FuzzHostArray* array, bool vdata, const CallPlan& plan) {
+  return importHostArray(HostArrayViewSource{array->view}, vdata, plan);
 }
 
-FuzzHostArray* exportFuzzImage(const CImg<float>& image) {
+FuzzHostArray* exportFuzzImage(const CImg<float>& image, const CallPlan& plan) {
   auto array = std::make_unique<FuzzHostArray>();
   array->dims = hostDimensionsOfImage(image);
   array->block.resize(image.size());
-  populate_maltlab_array(image, array->block.data());
+  populate_maltlab_array(image, array->block.data(), plan);
   return array.release();
 }
 

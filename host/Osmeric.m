@@ -93,8 +93,12 @@ function varargout = Osmeric(varargin)
 %
 %     Threads: a call runs on the thread that makes it. The parallel build
 %     (cmake --preset linux-parallel, or octave-parallel for the Octave
-%     plug-ins) spreads each large call over the hardware threads, with the
-%     same bits; small calls stay on the calling thread. On 15 shared cores
+%     plug-ins) spreads each large call over the CPUs the process may run
+%     on (its CPU affinity, as taskset or a scheduler's CPUs per task set
+%     it), with the same bits; small calls stay on the calling thread. The
+%     environment variable OSMERIC_NUM_THREADS, read at each call, sets a
+%     lower count; a value that is not a positive integer is ignored. Only
+%     the parallel build reads it, and no other variable. On 15 shared cores
 %     of an AMD EPYC machine, large volumes ran 3 to 10 times as fast as on
 %     one thread, large planes 2 to 4 times. Its threads are joined when
 %     the plug-in is unloaded (clear Osmeric). The 32-bit Windows plug-in is

@@ -20,6 +20,12 @@ unsigned extentAt(const HostArrayView& view, int entry) {
   return static_cast<unsigned>(view.dimensions[entry]);
 }
 
+// The typed copy of a block of the class's element type T.
+template <typename T>
+void copyAs(CImg<float>& image, const void* block, const CallPlan& plan) {
+  cpMatlabData(image, static_cast<const T*>(block), plan);
+}
+
 }  // namespace
 
 bool isImportableHostArray(int classId, int numberOfDimensions) {
@@ -67,21 +73,22 @@ CImg<float> allocateImportImage(const ImageExtents& e) {
   return image;
 }
 
-void makeImageFromMatlabData(CImg<float>& image, int classId, const void* block) {
+void makeImageFromMatlabData(CImg<float>& image, int classId, const void* block,
+                             const CallPlan& plan) {
   if (image.size() == 0) return;  // nothing to read
   switch (classId) {
     // Logical elements are bytes; read them as such, whatever value they hold.
-    case mxLOGICAL_CLASS: return cpMatlabData(image, static_cast<const unsigned char*>(block));
-    case mxDOUBLE_CLASS: return cpMatlabData(image, static_cast<const double*>(block));
-    case mxSINGLE_CLASS: return cpMatlabData(image, static_cast<const float*>(block));
-    case mxINT8_CLASS: return cpMatlabData(image, static_cast<const signed char*>(block));
-    case mxUINT8_CLASS: return cpMatlabData(image, static_cast<const unsigned char*>(block));
-    case mxINT16_CLASS: return cpMatlabData(image, static_cast<const short*>(block));
-    case mxUINT16_CLASS: return cpMatlabData(image, static_cast<const unsigned short*>(block));
-    case mxINT32_CLASS: return cpMatlabData(image, static_cast<const int*>(block));
-    case mxUINT32_CLASS: return cpMatlabData(image, static_cast<const unsigned int*>(block));
-    case mxINT64_CLASS: return cpMatlabData(image, static_cast<const long long*>(block));
-    case mxUINT64_CLASS: return cpMatlabData(image, static_cast<const unsigned long long*>(block));
+    case mxLOGICAL_CLASS: return copyAs<unsigned char>(image, block, plan);
+    case mxDOUBLE_CLASS: return copyAs<double>(image, block, plan);
+    case mxSINGLE_CLASS: return copyAs<float>(image, block, plan);
+    case mxINT8_CLASS: return copyAs<signed char>(image, block, plan);
+    case mxUINT8_CLASS: return copyAs<unsigned char>(image, block, plan);
+    case mxINT16_CLASS: return copyAs<short>(image, block, plan);
+    case mxUINT16_CLASS: return copyAs<unsigned short>(image, block, plan);
+    case mxINT32_CLASS: return copyAs<int>(image, block, plan);
+    case mxUINT32_CLASS: return copyAs<unsigned int>(image, block, plan);
+    case mxINT64_CLASS: return copyAs<long long>(image, block, plan);
+    case mxUINT64_CLASS: return copyAs<unsigned long long>(image, block, plan);
     default: return;  // refused before the buffer was made
   }
 }

@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "term/cimg_config.h"
-#include "term/kernel_options.h"
+#include "term/call_plan.h"
 #include "term/parallel_units.h"
 #include "transpose_dispatch.h"
 
@@ -46,8 +46,9 @@ void requireImportableExtents(const ImageExtents& extents);
 CImg<float> allocateImportImage(const ImageExtents& extents);
 
 // Fills the whole (already allocated) image from a host element block,
-// converting by the class.
-void makeImageFromMatlabData(CImg<float>& image, int classId, const void* elements);
+// converting by the class, on as many of the plan's threads as pay.
+void makeImageFromMatlabData(CImg<float>& image, int classId, const void* elements,
+                             const CallPlan& plan);
 
 // The one import sequence of every host binding. A binding describes its
 // host array through a small source adapter, asked in this order:
@@ -61,7 +62,7 @@ void makeImageFromMatlabData(CImg<float>& image, int classId, const void* elemen
 // array (the empty image), asks for the dimensions only once they pass, and
 // for the element block only once the image exists.
 template <typename HostArraySource>
-CImg<float> importHostArray(const HostArraySource& source, bool vdata) {
+CImg<float> importHostArray(const HostArraySource& source, bool vdata, const CallPlan& plan) {
   const int numberOfDimensions = source.numberOfDimensions();
   const int classId = source.classId();
   if (!isImportableHostArray(classId, numberOfDimensions)) return CImg<float>();
@@ -70,7 +71,7 @@ CImg<float> importHostArray(const HostArraySource& source, bool vdata) {
   const ImageExtents extents = extentsOfHostArray(shape, vdata);
   requireImportableExtents(extents);
   CImg<float> image = allocateImportImage(extents);
-  makeImageFromMatlabData(image, classId, source.elements(classId));
+  makeImageFromMatlabData(image, classId, source.elements(classId), plan);
   return image;
 }
 
@@ -83,8 +84,9 @@ struct HostArrayViewSource {
   const void* elements(int) const { return view.elements; }
 };
 
+// With the plan of a call of default options.
 inline CImg<float> makeImageFromView(const HostArrayView& view, bool vdata) {
-  return importHostArray(HostArrayViewSource{view}, vdata);
+  return importHostArray(HostArrayViewSource{view}, vdata, planCall(KernelOptions()));
 }
 
 // Host blocks run down the columns, images along the rows: each slice is a
@@ -112,17 +114,17 @@ constexpr std::size_t kThreadedTransposeElements = std::size_t{2} << 20;
 
 // Runs copy(slice, first, end) on lines first .. end - 1 along `across` of
 // one slice, until every line of every slice is copied. Lines are handed out
-// in bands of kTransposeTile, on the threads of a parallel build when the
-// image is large enough; a thread's consecutive bands of a slice come in
-// one call.
+// in bands of kTransposeTile, on the plan's threads when the image is large
+// enough; a thread's consecutive bands of a slice come in one call.
 template <typename Copy>
-void forEachTransposeBand(const CImg<float>& image, std::size_t across, Copy copy) {
+void forEachTransposeBand(const CImg<float>& image, std::size_t across, const CallPlan& plan,
+                          Copy copy) {
   const std::size_t slices = static_cast<std::size_t>(image._depth) * image._spectrum;
   const std::size_t bands = (across + kTransposeTile - 1) / kTransposeTile;
   const std::size_t threads =
       image.size() < kThreadedTransposeElements
           ? 1
-          : threadsFor(slices * bands, static_cast<double>(image.size()), defaultThreadCount(),
+          : threadsFor(plan, slices * bands, static_cast<double>(image.size()),
                        kTransposeElementsPerThread);
   runUnits(slices * bands, threads, [&](std::size_t, std::size_t first, std::size_t end) {
     for (std::size_t u = first; u < end;) {
@@ -155,11 +157,13 @@ void importLines(const T* columns, float* rows, std::size_t w, std::size_t h, st
   }
 }
 
+// Without a plan, that of a call of default options.
 template <typename T>
-void cpMatlabData(CImg<float>& image, const T* block) {
+void cpMatlabData(CImg<float>& image, const T* block,
+                  const CallPlan& plan = planCall(KernelOptions())) {
   const std::size_t w = image._width, h = image._height;
   const TransposeStores stores = transposeStoresFor(image.size() * sizeof(float));
-  forEachTransposeBand(image, h, [&](std::size_t slice, std::size_t y0, std::size_t y1) {
+  forEachTransposeBand(image, h, plan, [&](std::size_t slice, std::size_t y0, std::size_t y1) {
     importLines(block + h * w * slice, image._data + w * h * slice, w, h, y0, y1, stores);
   });
 }
@@ -169,13 +173,15 @@ std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image);
 
 
 // Writes the whole image, widened to double (exactly), into a host block of
-// its element count; each band of image columns may run on any thread.
+// its element count; each band of image columns may run on any of the
+// plan's threads. Without a plan, that of a call of default options.
 template <typename T>
-void populate_maltlab_array(const CImg<float>& image, T* block) {
+void populate_maltlab_array(const CImg<float>& image, T* block,
+                            const CallPlan& plan = planCall(KernelOptions())) {
   static_assert(std::is_same_v<T, double>, "the host's result arrays hold doubles");
   const std::size_t w = image._width, h = image._height;
   const TransposeStores stores = transposeStoresFor(image.size() * sizeof(T));
-  forEachTransposeBand(image, w, [&](std::size_t slice, std::size_t x0, std::size_t x1) {
+  forEachTransposeBand(image, w, plan, [&](std::size_t slice, std::size_t x0, std::size_t x1) {
     detectedTransposes().exportDouble(image._data + w * h * slice, block + h * w * slice, w, h,
                                       x0, x1, stores);
   });

@@ -20,14 +20,14 @@ struct MxArraySource {
 
 }  // namespace
 
-CImg<float> importMxArray(const mxArray* array, bool vdata) {
-  return importHostArray(MxArraySource{array}, vdata);
+CImg<float> importMxArray(const mxArray* array, bool vdata, const CallPlan& plan) {
+  return importHostArray(MxArraySource{array}, vdata, plan);
 }
 
-mxArray* makeMatlabArrayFromImage(const CImg<float>& image) {
+mxArray* makeMatlabArrayFromImage(const CImg<float>& image, const CallPlan& plan) {
   const std::array<int, 4> dimensions = hostDimensionsOfImage(image);
   mxArray* const array = mxCreateNumericArray_700(4, dimensions.data(), mxDOUBLE_CLASS, mxREAL);
   if (!array) throw std::bad_alloc();
-  populate_maltlab_array(image, mxGetPr(array));
+  populate_maltlab_array(image, mxGetPr(array), plan);
   return array;
 }

@@ -1,13 +1,16 @@
 #pragma once
 // The mapping bound to the host's array functions.
+#include "term/call_plan.h"
 #include "term/cimg_config.h"
 #include "mex_api.h"
 
 // The import of one argument (the empty image if its class or number of
 // dimensions is refused). The host is asked for the dimensions and the
 // element block only once the array is accepted.
-CImg<float> importMxArray(const mxArray* array, bool vdata);
+CImg<float> importMxArray(const mxArray* array, bool vdata, const CallPlan& plan);
 
 // A new real double host array [height, width, depth, spectrum] holding the
-// image. std::bad_alloc when the host returns no array.
-mxArray* makeMatlabArrayFromImage(const CImg<float>& image);
+// image, on as many of the plan's threads as pay (without a plan, those of a
+// call of default options). std::bad_alloc when the host returns no array.
+mxArray* makeMatlabArrayFromImage(const CImg<float>& image,
+                                  const CallPlan& plan = planCall(KernelOptions()));

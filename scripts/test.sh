@@ -4,19 +4,21 @@
 #               and the end-to-end tests once more under valgrind's memcheck;
 #   build-w32   the 32-bit Windows plug-in, cross-built and run under Wine;
 #   build-asan  Debug, everything under AddressSanitizer and UBSan (GCC);
+#   build-parallel  the parallel build, Release: its own threads and the
+#               address space they leave, with glibc's allocator;
 #   build-tsan  the parallel build under ThreadSanitizer (GCC), without the
 #               tests that cap the address space (the runtime's shadow alone
 #               passes any cap that leaves room for the images);
 #   build-fuzz  clang and libFuzzer: a bounded run from the seed corpus.
 # OSMERIC_JOBS sets the parallelism (default: all cores); OSMERIC_FUZZ_SECONDS
 # the length of the fuzzing run (default 60). OSMERIC_STAGES, a list of stage
-# names (release windows asan tsan fuzz), runs only those.
+# names (release windows asan parallel tsan fuzz), runs only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 jobs=${OSMERIC_JOBS:-$(nproc)}
 fuzz_seconds=${OSMERIC_FUZZ_SECONDS:-60}
-stages=" ${OSMERIC_STAGES:-release windows asan tsan fuzz} "
+stages=" ${OSMERIC_STAGES:-release windows asan parallel tsan fuzz} "
 
 # stage NAME TITLE FUNCTION: runs FUNCTION under its title and gives its time.
 stage() {
@@ -56,6 +58,12 @@ windows() {
 }
 
 asan() { configure_build_test asan; }
+parallel() {
+  cmake --preset linux-parallel
+  cmake --build --preset linux-parallel -j"$jobs"
+  # memcheck is the Release stage's: under valgrind the threads run one at a time.
+  ctest --preset linux-parallel -j"$jobs" -LE memcheck
+}
 tsan() { configure_build_test tsan; }
 
 fuzz() {
@@ -67,5 +75,6 @@ fuzz() {
 stage release "Release build and tests" release
 stage windows "Windows plug-in under Wine" windows
 stage asan "AddressSanitizer and UndefinedBehaviorSanitizer" asan
+stage parallel "The parallel build" parallel
 stage tsan "ThreadSanitizer, the parallel build" tsan
 stage fuzz "libFuzzer, ${fuzz_seconds} s" fuzz

@@ -4,11 +4,12 @@
 #include <cstddef>
 
 #include "footprint.h"
+#include "member_runs.h"
 #include "mirror_table.h"
 #include "parallel_units.h"
 
 void directTerm(const float* input, float* output, const LayerGeometry& g, Footprint footprint,
-                int diameter, const KernelOptions& options, CancellationPoll& cancel) {
+                int diameter, const CallPlan& plan, CancellationPoll& cancel) {
   const OffsetRange range = footprintBounds(diameter);
   const OffsetRange middles = middleOffsetRange(footprint, diameter);
   // Every offset of the range is looked up, members or not.
@@ -21,8 +22,8 @@ void directTerm(const float* input, float* output, const LayerGeometry& g, Footp
   const std::size_t rows = rowsPerChannel * g.channels;
   const double span = std::max(range.hi - range.lo, 0);
   const double candidates = span * span * (footprint == Footprint::Ball ? span : 1.0);
-  const std::size_t threads = threadsFor(rows, static_cast<double>(rows) * width * candidates,
-                                         options.threads, options.termsPerThread);
+  const std::size_t threads =
+      threadsForTerms(plan, rows, static_cast<double>(rows) * width * candidates);
   runUnits(
       rows, threads,
       [&](std::size_t worker, std::size_t first, std::size_t end) {

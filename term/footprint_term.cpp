@@ -6,7 +6,8 @@
 
 #include "direct_term.h"
 #include "footprint.h"
-#include "parallel_units.h"
+#include "integer_path.h"
+#include "layer_term.h"
 #include "row_accumulation.h"
 #include "row_kernel_dispatch.h"
 
@@ -33,30 +34,39 @@ double layeredWorkspaceBudget(const LayerGeometry& g) {
   return std::max(512.0 * 1024 * 1024, 2 * input);
 }
 
-bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int diameter,
-                       const KernelOptions& options) {
-  switch (options.kernel) {
+unsigned layeredThreads(const LayerGeometry& geometry, Footprint footprint, int diameter,
+                        const CallPlan& plan) {
+  switch (plan.kernel) {
     case KernelChoice::Layered:
-      return true;
+      return plan.maxThreads;
     case KernelChoice::Direct:
-      return false;
+      return 0;
     case KernelChoice::Auto:
       break;
   }
-  const unsigned threads = static_cast<unsigned>(
-      threadsFor(static_cast<std::size_t>(-1), 1e300, options.threads, options.termsPerThread));
-  const InstructionSet& set =
-      options.instructionSet ? *options.instructionSet : detectedInstructionSet();
-  return layeredWorkspaceBytes(geometry, footprint, diameter, set.kernels->rowsInFlight,
-                               threads) <=
-         layeredWorkspaceBudget(geometry);
+  // Each thread holds a ring: fewer threads rather than the direct sum,
+  // which is many times slower than the layered kernels on one thread.
+  const int rows = plan.instructionSet->kernels->rowsInFlight;
+  const double budget = layeredWorkspaceBudget(geometry);
+  unsigned threads = plan.maxThreads;
+  while (threads > 0 &&
+         layeredWorkspaceBytes(geometry, footprint, diameter, rows, threads) > budget)
+    --threads;
+  return threads;
+}
+
+bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int diameter,
+                       const CallPlan& plan) {
+  return layeredThreads(geometry, footprint, diameter, plan) > 0;
 }
 
 void footprintTerm(const float* input, float* output, const LayerGeometry& geometry,
-                   Footprint footprint, int diameter, const KernelOptions& options) {
-  CancellationPoll cancel(options.cancellation);
-  if (!takeLayeredKernel(geometry, footprint, diameter, options))
-    return directTerm(input, output, geometry, footprint, diameter, options, cancel);
+                   Footprint footprint, int diameter, const CallPlan& plan) {
+  CancellationPoll cancel(plan.cancellation);
+  CallPlan layered = plan;
+  layered.maxThreads = layeredThreads(geometry, footprint, diameter, plan);
+  if (layered.maxThreads == 0)
+    return directTerm(input, output, geometry, footprint, diameter, plan, cancel);
   const std::vector<MemberRun> runs = footprintRuns(footprint, diameter);
   if (runs.empty()) {
     // No member: every sum is the empty one.
@@ -68,5 +78,8 @@ void footprintTerm(const float* input, float* output, const LayerGeometry& geome
     }
     return;
   }
-  layerTerm(input, output, geometry, runs, options);
+  const bool integer = integerPathTaken(input, geometry, memberCount(runs),
+                                        static_cast<int>(runs.size()), plan, cancel);
+  layerTerm(input, output, geometry, runs, layered,
+            integer ? KernelPath::Integer : KernelPath::Ordered, cancel);
 }

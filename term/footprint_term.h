@@ -6,8 +6,8 @@
 // makes a call ask for memory out of all proportion to its image.
 #include <cstddef>
 
-#include "kernel_options.h"
-#include "layer_term.h"
+#include "call_plan.h"
+#include "layer_geometry.h"
 #include "member_runs.h"
 
 // Bytes the layered kernels would ask for, at most: the run lists and
@@ -19,9 +19,16 @@ double layeredWorkspaceBytes(const LayerGeometry& geometry, Footprint footprint,
 // 512 MiB, or twice the input image where that is more.
 double layeredWorkspaceBudget(const LayerGeometry& geometry);
 
-bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int diameter,
-                       const KernelOptions& options);
+// The most threads the layered kernels may use in this call: the plan's,
+// or as many as the budget holds rings for; 0 for the direct sum.
+unsigned layeredThreads(const LayerGeometry& geometry, Footprint footprint, int diameter,
+                        const CallPlan& plan);
 
-// Writes every output pixel of a call whose image is not empty.
+bool takeLayeredKernel(const LayerGeometry& geometry, Footprint footprint, int diameter,
+                       const CallPlan& plan);
+
+// Writes every output pixel of a call whose image is not empty, on the path
+// fixed here, once, for the whole call: direct or layered, and if layered,
+// ordered or integer.
 void footprintTerm(const float* input, float* output, const LayerGeometry& geometry,
-                   Footprint footprint, int diameter, const KernelOptions& options);
+                   Footprint footprint, int diameter, const CallPlan& plan);

@@ -1,5 +1,12 @@
 #include "integer_path.h"
 
+#include <algorithm>
+#include <atomic>
+
+#include "cancellation.h"
+#include "cpu_dispatch.h"
+#include "parallel_units.h"
+
 bool integerPathPays(int memberCount, int runCount) {
   return static_cast<long long>(memberCount) > 8 * static_cast<long long>(runCount);
 }
@@ -13,3 +20,57 @@ bool integerPathApplies(const RowKernels& kernels, const float* values, std::siz
                         int memberCount) {
   return memberCount > 0 && kernels.termsAreIntegers(values, count, integerTermLimit(memberCount));
 }
+
+namespace {
+
+// The check's pieces, and the values a thread must have to look at to be
+// started for it.
+constexpr std::size_t kIntegerCheckPiece = std::size_t{1} << 16;
+constexpr double kIntegerCheckValuesPerThread = 1024.0 * 1024;
+
+}  // namespace
+
+bool integerPathTaken(const float* input, const LayerGeometry& g, int members, int runs,
+                      const CallPlan& plan, CancellationPoll& cancel) {
+  switch (plan.integerPath) {
+    case IntegerPath::Never:
+      return false;
+    case IntegerPath::Always:
+      return true;
+    case IntegerPath::Detect:
+      if (!integerPathPays(members, runs)) return false;
+      break;
+    case IntegerPath::WhereExact:
+      break;
+  }
+  // The layers of a channel that the kernel reads lie in one stretch, looked
+  // at in pieces, on the call's threads when the image is large.
+  const std::size_t read = g.inputLayerStride * g.layers;
+  const std::size_t piece =
+      std::min(kIntegerCheckPiece, static_cast<std::size_t>(cancel.termsPerPoll()));
+  const std::size_t pieces = (read + piece - 1) / piece;
+  // An image that is not one of integers mostly shows it in its first
+  // values: piece 0 is looked at before any worker is woken for the rest,
+  // units 1 .. pieces * channels - 1.
+  const RowKernels& kernels = *plan.instructionSet->kernels;
+  cancel.poll(true);
+  if (!integerPathApplies(kernels, input, std::min(piece, read), members)) return false;
+  const std::size_t rest = std::max<std::size_t>(pieces * g.channels, 1) - 1;
+  std::atomic<bool> exact{true};
+  runUnits(
+      rest,
+      threadsFor(plan, rest, static_cast<double>(read) * g.channels,
+                 kIntegerCheckValuesPerThread),
+      [&](std::size_t worker, std::size_t first, std::size_t end) {
+        for (std::size_t u = first + 1; u <= end && exact.load(std::memory_order_relaxed); ++u) {
+          cancel.poll(worker == 0);
+          const std::size_t at = u % pieces * piece;
+          if (!integerPathApplies(kernels, input + g.inputChannelStride * (u / pieces) + at,
+                                  std::min(piece, read - at), members))
+            exact = false;
+        }
+      },
+      &cancel);
+  return exact;
+}
+

@@ -7,7 +7,11 @@
 // integer class of the host qualify unless their values are very large.
 #include <cstddef>
 
+#include "call_plan.h"
+#include "layer_geometry.h"
 #include "row_accumulation.h"
+
+class CancellationPoll;
 
 // Whether the integer path is the faster one for this footprint: it reads
 // two running sums per run where the ordered sum adds every member, with the
@@ -21,3 +25,9 @@ float integerTermLimit(int memberCount);
 // One pass over the `count` values the kernel reads of one channel.
 bool integerPathApplies(const RowKernels& kernels, const float* values, std::size_t count,
                         int memberCount);
+
+// Whether the layered kernels take the integer path in this call, as the
+// plan's integerPath asks: where it must be exact, after one pass over the
+// values the kernels read, on the call's threads when the image is large.
+bool integerPathTaken(const float* input, const LayerGeometry& geometry, int memberCount,
+                      int runCount, const CallPlan& plan, CancellationPoll& cancel);

@@ -23,7 +23,10 @@ enum class KernelChoice {
   Direct,
 };
 
-// 1, or in a build with OSMERIC_PARALLEL the number of hardware threads.
+// The most threads a call takes unless its options say: 1, or in a build
+// with OSMERIC_PARALLEL the CPUs this process may run on (its CPU affinity),
+// lowered by OSMERIC_NUM_THREADS when that holds a positive integer. Both
+// are read at each call, on the calling thread.
 unsigned defaultThreadCount();
 
 struct KernelOptions {
@@ -31,9 +34,9 @@ struct KernelOptions {
   IntegerPath integerPath = IntegerPath::Detect;
   // The set whose row kernels run; null for the best this CPU has.
   const InstructionSet* instructionSet = nullptr;
-  // An upper bound: small calls use fewer threads. Ignored unless the build
-  // has OSMERIC_PARALLEL.
-  unsigned threads = defaultThreadCount();
+  // An upper bound: small calls use fewer threads; 0 for defaultThreadCount().
+  // Ignored unless the build has OSMERIC_PARALLEL.
+  unsigned threads = 0;
   // Additions a thread must have to be worth waking: several times what
   // handing a step to the kept workers costs, at the fastest instruction
   // set. A call below twice this stays on the caller's thread.

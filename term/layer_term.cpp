@@ -1,7 +1,6 @@
 #include "layer_term.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,10 +8,10 @@
 
 #include "cancellation.h"
 #include "footprint.h"
-#include "integer_path.h"
 #include "layer_ring.h"
 #include "mirror_table.h"
 #include "parallel_units.h"
+#include "row_accumulation.h"
 #include "row_bands.h"
 #include "row_kernel_dispatch.h"
 
@@ -144,7 +143,11 @@ struct OrderedWorkspace {
         segments(pass.schedule.size()),
         rows(pass.pixels * pass.rowsInFlight),
         layers(windowLayers(pass)),
-        offsets(2 * pass.reach + 1) {}
+        offsets(2 * pass.reach + 1) {
+    // Filled by the thread, which must not allocate.
+    if (pass.segmentsPerPoll < pass.schedule.size())
+      chunk.reserve(pass.rowsInFlight + pass.segmentsPerPoll);
+  }
   LayerRing<float> ring;
   std::vector<RowSegment> segments;
   std::vector<RowSegment> chunk;  // the sums so far and one chunk of segments
@@ -326,66 +329,15 @@ void integerUnits(const Pass& pass, IntegerWorkspace& w, bool callingThread, std
   });
 }
 
-// The check's pieces, and the values a thread must have to look at to be
-// started for it.
-constexpr std::size_t kIntegerCheckPiece = std::size_t{1} << 16;
-constexpr double kIntegerCheckValuesPerThread = 1024.0 * 1024;
-
-bool takeIntegerPath(const float* input, const LayerGeometry& g, int members, int runs,
-                     const KernelOptions& options, const RowKernels& kernels,
-                     CancellationPoll& cancel) {
-  switch (options.integerPath) {
-    case IntegerPath::Never:
-      return false;
-    case IntegerPath::Always:
-      return true;
-    case IntegerPath::Detect:
-      if (!integerPathPays(members, runs)) return false;
-      break;
-    case IntegerPath::WhereExact:
-      break;
-  }
-  // The layers of a channel that the kernel reads lie in one stretch, looked
-  // at in pieces, on the call's threads when the image is large.
-  const std::size_t read = g.inputLayerStride * g.layers;
-  const std::size_t piece =
-      std::min(kIntegerCheckPiece, static_cast<std::size_t>(cancel.termsPerPoll()));
-  const std::size_t pieces = (read + piece - 1) / piece;
-  // An image that is not one of integers mostly shows it in its first
-  // values: piece 0 is looked at before any worker is woken for the rest,
-  // units 1 .. pieces * channels - 1.
-  cancel.poll(true);
-  if (!integerPathApplies(kernels, input, std::min(piece, read), members)) return false;
-  const std::size_t rest = std::max<std::size_t>(pieces * g.channels, 1) - 1;
-  std::atomic<bool> exact{true};
-  runUnits(
-      rest,
-      threadsFor(rest, static_cast<double>(read) * g.channels, options.threads,
-                 kIntegerCheckValuesPerThread),
-      [&](std::size_t worker, std::size_t first, std::size_t end) {
-        for (std::size_t u = first + 1; u <= end && exact.load(std::memory_order_relaxed); ++u) {
-          cancel.poll(worker == 0);
-          const std::size_t at = u % pieces * piece;
-          if (!integerPathApplies(kernels, input + g.inputChannelStride * (u / pieces) + at,
-                                  std::min(piece, read - at), members))
-            exact = false;
-        }
-      },
-      &cancel);
-  return exact;
-}
-
 }  // namespace
 
 void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
-               const std::vector<MemberRun>& runs, const KernelOptions& options) {
+               const std::vector<MemberRun>& runs, const CallPlan& plan, KernelPath path,
+               CancellationPoll& cancel) {
   const int members = memberCount(runs);
   const int reach = reachOf(runs);
-  const RowKernels& kernels = options.instructionSet ? *options.instructionSet->kernels
-                                                     : *detectedInstructionSet().kernels;
-  CancellationPoll cancel(options.cancellation);
-  const bool integer = takeIntegerPath(input, geometry, members, static_cast<int>(runs.size()),
-                                       options, kernels, cancel);
+  const RowKernels& kernels = *plan.instructionSet->kernels;
+  const bool integer = path == KernelPath::Integer;
   const std::size_t width = static_cast<std::size_t>(geometry.width);
   const std::size_t pixels = (width + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum;
   const int rows = kernels.rowsInFlight;
@@ -420,26 +372,23 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
   const double area = static_cast<double>(geometry.width) * geometry.rowsPerLayer *
                         geometry.layers * geometry.channels;
   const double termsPerPixel = integer ? 2.0 * runs.size() : members;
-  const std::size_t threads = threadsFor(unitCount(pass.bands, geometry.channels),
-                                         area * termsPerPixel, options.threads,
-                                         options.termsPerThread);
+  const StepThreads threads(
+      threadsForTerms(plan, unitCount(pass.bands, geometry.channels), area * termsPerPixel));
   pass.bands = rowBandsFor(geometry.rowsPerLayer, pass.groupsPerChannel, geometry.channels,
-                           rows, reach, threads);
-  const std::size_t units = unitCount(pass.bands, geometry.channels);
-  // Each thread makes its workspace on first use; all are released here,
-  // after the threads have ended.
-  std::vector<std::unique_ptr<OrderedWorkspace>> ordered(pass.integer ? 0 : threads);
-  std::vector<std::unique_ptr<IntegerWorkspace>> integral(pass.integer ? threads : 0);
-  runUnits(
-      units, threads,
+                           rows, reach, threads.count());
+  // Every thread's workspace is made here, on the calling thread, and all
+  // are released here once the threads have ended.
+  std::vector<std::unique_ptr<OrderedWorkspace>> ordered(pass.integer ? 0 : threads.count());
+  std::vector<std::unique_ptr<IntegerWorkspace>> integral(pass.integer ? threads.count() : 0);
+  for (auto& w : ordered) w = std::make_unique<OrderedWorkspace>(pass);
+  for (auto& w : integral) w = std::make_unique<IntegerWorkspace>(pass);
+  threads.run(
+      unitCount(pass.bands, geometry.channels),
       [&](std::size_t worker, std::size_t first, std::size_t end) {
-        if (pass.integer) {
-          if (!integral[worker]) integral[worker] = std::make_unique<IntegerWorkspace>(pass);
+        if (pass.integer)
           integerUnits(pass, *integral[worker], worker == 0, first, end);
-        } else {
-          if (!ordered[worker]) ordered[worker] = std::make_unique<OrderedWorkspace>(pass);
+        else
           orderedUnits(pass, *ordered[worker], worker == 0, first, end);
-        }
       },
       &cancel);
 }

@@ -1,45 +1,16 @@
 #include "parallel_units.h"
 
-#include <algorithm>
-
 #include "cancellation.h"
-#include "kernel_options.h"
 
 #if OSMERIC_PARALLEL
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "worker_pool.h"
 #endif
-
-unsigned defaultThreadCount() {
-#if OSMERIC_PARALLEL
-  return std::max(1u, std::thread::hardware_concurrency());
-#else
-  return 1;
-#endif
-}
-
-std::size_t threadsFor(std::size_t units, double terms, unsigned maxThreads,
-                       double termsPerThread) {
-#if OSMERIC_PARALLEL
-  const double worthwhile = std::max(1.0, terms / std::max(termsPerThread, 1.0));
-  return static_cast<std::size_t>(std::min({static_cast<double>(std::max(1u, maxThreads)),
-                                            static_cast<double>(std::max<std::size_t>(units, 1)),
-                                            worthwhile}));
-#else
-  (void)units;
-  (void)terms;
-  (void)maxThreads;
-  (void)termsPerThread;
-  return 1;
-#endif
-}
 
 #if OSMERIC_PARALLEL
 namespace {
@@ -113,13 +84,25 @@ Slab* fullestOther(std::vector<Slab>& slabs, std::size_t own) {
 }  // namespace
 #endif
 
-void runUnits(std::size_t units, std::size_t threads,
-              const std::function<void(std::size_t, std::size_t, std::size_t)>& work,
-              CancellationPoll* cancel) {
+StepThreads::StepThreads(std::size_t wanted) {
+#if OSMERIC_PARALLEL
+  if (wanted > 1) pool_ = holdWorkers(wanted - 1, workers_);
+#else
+  (void)wanted;
+#endif
+}
+
+StepThreads::~StepThreads() {
+#if OSMERIC_PARALLEL
+  releaseWorkers(pool_);
+#endif
+}
+
+void StepThreads::run(std::size_t units, const UnitWork& work, CancellationPoll* cancel) const {
   if (units == 0) return;
 #if OSMERIC_PARALLEL
-  threads = std::min(threads, units);
-  if (threads > 1 && units <= UINT32_MAX) {
+  if (pool_ && units <= UINT32_MAX) {
+    const std::size_t threads = count();
     std::vector<Slab> slabs(threads);
     for (std::size_t t = 0; t < threads; ++t)
       slabs[t].reset(static_cast<std::uint32_t>(units * t / threads),
@@ -128,7 +111,7 @@ void runUnits(std::size_t units, std::size_t threads,
         static_cast<std::uint32_t>(std::max<std::size_t>(1, units / (threads * kPiecesPerSlab)));
     std::atomic<bool> failed{false};
     std::vector<std::exception_ptr> failures(threads);
-    const auto share = [&](std::size_t t) {
+    const std::function<void(std::size_t)> share = [&](std::size_t t) {
       try {
         std::size_t first, end;
         for (;;) {
@@ -148,41 +131,12 @@ void runUnits(std::size_t units, std::size_t threads,
     };
     // Only the calling thread may ask the host; the others read its answer.
     const std::function<void()> askHost = [cancel] { cancel->askHost(); };
-    const std::function<void()>* whileWaiting = cancel ? &askHost : nullptr;
-    if (!runOnPool(threads, share, whileWaiting)) {
-      // Another call holds the pool: threads of this call's own.
-      std::vector<std::thread> helpers;
-      helpers.reserve(threads - 1);
-      std::mutex doneMutex;
-      std::condition_variable doneSignal;
-      std::size_t helpersDone = 0;
-      for (std::size_t t = 1; t < threads; ++t) {
-        try {
-          helpers.emplace_back([&, t] {
-            share(t);
-            const std::lock_guard<std::mutex> lock(doneMutex);
-            ++helpersDone;
-            doneSignal.notify_one();
-          });
-        } catch (...) {
-          break;  // no more threads to be had: the others take the slabs left
-        }
-      }
-      share(0);
-      {
-        std::unique_lock<std::mutex> lock(doneMutex);
-        while (!doneSignal.wait_for(lock, kHostPollInterval,
-                                    [&] { return helpersDone == helpers.size(); }))
-          if (whileWaiting) (*whileWaiting)();
-      }
-      for (std::thread& h : helpers) h.join();
-    }
+    runOnWorkers(pool_, workers_, share, cancel ? &askHost : nullptr);
     for (const std::exception_ptr& f : failures)
       if (f) std::rethrow_exception(f);
     return;
   }
 #else
-  (void)threads;
   (void)cancel;
 #endif
   work(0, 0, units);

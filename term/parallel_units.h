@@ -1,5 +1,5 @@
 #pragma once
-// Splits a call's independent units of work over threads. Pixels do not
+// Splits a step's independent units of work over threads. Pixels do not
 // depend on one another, so the split changes no bit. The host's thread
 // always takes a share; with OSMERIC_PARALLEL off it takes all of them.
 //
@@ -11,20 +11,40 @@
 #include <cstddef>
 #include <functional>
 
-// How many threads `units` of work worth `terms` additions get: at most
-// maxThreads, none that would add less than termsPerThread, and 1 unless the
-// build has OSMERIC_PARALLEL.
-std::size_t threadsFor(std::size_t units, double terms, unsigned maxThreads,
-                       double termsPerThread);
-
 class CancellationPoll;
+class WorkerPool;
 
-// Calls work(worker, first, end) on contiguous ranges covering 0 .. units - 1,
-// with worker < threads; worker 0 is the calling thread. A worker's calls
-// come one after another, never at once. An exception thrown by work stops
-// every worker at its next range and is rethrown here once all have ended.
-// Once its own share is done, the calling thread keeps asking `cancel` for
-// the host while it waits on the others.
-void runUnits(std::size_t units, std::size_t threads,
-              const std::function<void(std::size_t, std::size_t, std::size_t)>& work,
-              CancellationPoll* cancel = nullptr);
+// work(worker, first, end) on a contiguous range of units.
+using UnitWork = std::function<void(std::size_t, std::size_t, std::size_t)>;
+
+// The threads of one step, held while this lives: the calling thread and up
+// to wanted - 1 of the pool's workers (worker_pool.h), or the calling thread
+// alone when another call holds them. What each thread's work writes is
+// made for count() threads, on the calling thread, before run().
+class StepThreads {
+ public:
+  explicit StepThreads(std::size_t wanted);
+  ~StepThreads();
+  StepThreads(const StepThreads&) = delete;
+  StepThreads& operator=(const StepThreads&) = delete;
+
+  std::size_t count() const { return 1 + workers_; }
+
+  // Calls work(worker, first, end) on contiguous ranges covering 0 ..
+  // units - 1, with worker < count(); worker 0 is the calling thread. A
+  // worker's calls come one after another, never at once. An exception
+  // thrown by work stops every worker at its next range and is rethrown here
+  // once all have ended. Once its own share is done, the calling thread
+  // keeps asking `cancel` for the host while it waits on the others.
+  void run(std::size_t units, const UnitWork& work, CancellationPoll* cancel = nullptr) const;
+
+ private:
+  WorkerPool* pool_ = nullptr;
+  std::size_t workers_ = 0;
+};
+
+// A step whose work needs nothing made per thread.
+inline void runUnits(std::size_t units, std::size_t threads, const UnitWork& work,
+                     CancellationPoll* cancel = nullptr) {
+  StepThreads(threads < units ? threads : units).run(units, work, cancel);
+}

@@ -11,6 +11,10 @@ CImg<float> planeDiscTerm(const CImg<float>& input, int diameter) {
 }
 
 CImg<float> planeDiscTerm(const CImg<float>& input, int diameter, const KernelOptions& options) {
+  return planeDiscTerm(input, diameter, planCall(options));
+}
+
+CImg<float> planeDiscTerm(const CImg<float>& input, int diameter, const CallPlan& plan) {
   requireSupportedDiameter(diameter);
   const int W = input.width(), H = input.height(), D = input.depth(), C = input.spectrum();
   // Without a first slice there is nothing to read: the empty result.
@@ -23,6 +27,6 @@ CImg<float> planeDiscTerm(const CImg<float>& input, int diameter, const KernelOp
   const std::size_t plane = static_cast<std::size_t>(W) * H;
   const LayerGeometry geometry{W, 1, H, C, static_cast<std::size_t>(W), plane * D,
                                static_cast<std::size_t>(W), plane};
-  footprintTerm(input.data(), result.data(), geometry, Footprint::Disc, diameter, options);
+  footprintTerm(input.data(), result.data(), geometry, Footprint::Disc, diameter, plan);
   return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "cimg_config.h"
+#include "call_plan.h"
 #include "kernel_options.h"
 
 // For every pixel of the first slice of every channel: the single-precision
@@ -10,3 +11,6 @@ CImg<float> planeDiscTerm(const CImg<float>& input, int diameter);
 
 // The same with the path, instruction set and threads chosen by the caller.
 CImg<float> planeDiscTerm(const CImg<float>& input, int diameter, const KernelOptions& options);
+
+// The same within a plan the caller has made for the whole call.
+CImg<float> planeDiscTerm(const CImg<float>& input, int diameter, const CallPlan& plan);

@@ -11,6 +11,10 @@ CImg<float> volumeBallTerm(const CImg<float>& input, int diameter) {
 }
 
 CImg<float> volumeBallTerm(const CImg<float>& input, int diameter, const KernelOptions& options) {
+  return volumeBallTerm(input, diameter, planCall(options));
+}
+
+CImg<float> volumeBallTerm(const CImg<float>& input, int diameter, const CallPlan& plan) {
   requireSupportedDiameter(diameter);
   const int W = input.width(), H = input.height(), D = input.depth(), C = input.spectrum();
   CImg<float> result = allocateImage(W, H, D, C);
@@ -19,6 +23,6 @@ CImg<float> volumeBallTerm(const CImg<float>& input, int diameter, const KernelO
   // Layers are slices, their rows the lines of the slice.
   const std::size_t slice = static_cast<std::size_t>(W) * H, channel = slice * D;
   const LayerGeometry geometry{W, H, D, C, slice, channel, slice, channel};
-  footprintTerm(input.data(), result.data(), geometry, Footprint::Ball, diameter, options);
+  footprintTerm(input.data(), result.data(), geometry, Footprint::Ball, diameter, plan);
   return result;
 }

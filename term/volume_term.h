@@ -1,5 +1,6 @@
 #pragma once
 #include "cimg_config.h"
+#include "call_plan.h"
 #include "kernel_options.h"
 
 // For every pixel of every channel: the single-precision sum of 1 - I over
@@ -9,3 +10,6 @@ CImg<float> volumeBallTerm(const CImg<float>& input, int diameter);
 
 // The same with the path, instruction set and threads chosen by the caller.
 CImg<float> volumeBallTerm(const CImg<float>& input, int diameter, const KernelOptions& options);
+
+// The same within a plan the caller has made for the whole call.
+CImg<float> volumeBallTerm(const CImg<float>& input, int diameter, const CallPlan& plan);

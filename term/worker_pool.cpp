@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,8 @@ namespace {
 // pool reserves in proportion (hosts may run under a cap on it).
 constexpr std::size_t kWorkerStackBytes = std::size_t{2} << 20;
 
+}  // namespace
+
 class WorkerPool {
  public:
   WorkerPool() = default;
@@ -29,18 +32,33 @@ class WorkerPool {
       stop_ = true;
     }
     wake_.notify_all();
-    for (pthread_t w : workers_) pthread_join(w, nullptr);
+    for (const std::unique_ptr<Worker>& w : workers_) pthread_join(w->thread, nullptr);
   }
 
-  bool run(std::size_t threads, const std::function<void(std::size_t)>& share,
+  // One step of one call at a time: false when another holds the pool.
+  bool tryHold() { return callMutex_.try_lock(); }
+  void release() { callMutex_.unlock(); }
+
+  // At least `count` workers, or as many as could be started: how many the
+  // step may use. Only for the holder.
+  std::size_t grow(std::size_t count) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) == 0) {
+      pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+      while (workers_.size() < count && start(attributes)) {
+      }
+      pthread_attr_destroy(&attributes);
+    }
+    return std::min(count, workers_.size());
+  }
+
+  // Only for the holder, with at most grow()'s count of workers.
+  void run(std::size_t workers, const std::function<void(std::size_t)>& share,
            const std::function<void()>* whileWaiting) {
-    const std::unique_lock<std::mutex> call(callMutex_, std::try_to_lock);
-    if (!call.owns_lock()) return false;
-    if (!grow(threads - 1)) return false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       job_ = &share;
-      threads_ = threads;
+      threads_ = workers + 1;
       open_ = true;
       ++generation_;
     }
@@ -55,46 +73,39 @@ class WorkerPool {
         lock.lock();
       }
     job_ = nullptr;
-    return true;
   }
 
  private:
-  // At least `count` workers, or as many as could be started; false for none.
-  bool grow(std::size_t count) {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return !workers_.empty();
-    pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
-    while (workers_.size() < count) {
-      try {
-        workers_.reserve(workers_.size() + 1);  // so that keeping it cannot fail
-      } catch (...) {
-        break;
-      }
-      // What the new thread starts from is its own: workers_ may grow meanwhile.
-      // It takes part from the next job on, or in the one that is open.
-      Start* const start = new (std::nothrow) Start{this, workers_.size() + 1, generation_};
-      pthread_t thread;
-      if (!start) break;
-      if (pthread_create(&thread, &attributes, &WorkerPool::begin, start) != 0) {
-        delete start;
-        break;
-      }
-      workers_.push_back(thread);
+  // One more worker; false when none could be started.
+  bool start(const pthread_attr_t& attributes) {
+    try {
+      workers_.reserve(workers_.size() + 1);  // so that keeping it cannot fail
+      workers_.push_back(std::make_unique<Worker>());
+    } catch (...) {
+      return false;
     }
-    pthread_attr_destroy(&attributes);
-    return !workers_.empty();
+    // What the new thread starts from is its own, and the pool's to free: a
+    // thread that frees makes glibc give it an arena too. It takes part from
+    // the next job on.
+    Worker& worker = *workers_.back();
+    worker = Worker{this, workers_.size(), generation_, pthread_t()};
+    if (pthread_create(&worker.thread, &attributes, &WorkerPool::begin, &worker) != 0) {
+      workers_.pop_back();
+      return false;
+    }
+    return true;
   }
 
-  struct Start {
+  struct Worker {
     WorkerPool* pool;
     std::size_t index;
     std::uint64_t generation;  // the last job it does not take part in
+    pthread_t thread;
   };
 
   static void* begin(void* start) {
-    const Start s = *static_cast<Start*>(start);
-    delete static_cast<Start*>(start);
-    s.pool->serve(s.index, s.generation);
+    const Worker& w = *static_cast<const Worker*>(start);
+    w.pool->serve(w.index, w.generation);
     return nullptr;
   }
 
@@ -117,13 +128,15 @@ class WorkerPool {
   std::mutex callMutex_;  // one call at a time
   std::mutex mutex_;      // everything below
   std::condition_variable wake_, idle_;
-  std::vector<pthread_t> workers_;
+  std::vector<std::unique_ptr<Worker>> workers_;
   const std::function<void(std::size_t)>* job_ = nullptr;
   std::size_t threads_ = 0;
   std::uint64_t generation_ = 0;
   bool open_ = false, stop_ = false;
   std::size_t active_ = 0;
 };
+
+namespace {
 
 // The pool of this process. A child made by fork has none of its parent's
 // threads: it leaves the copied pool alone and makes its own.
@@ -144,9 +157,9 @@ struct PoolOfProcess {
 
 }  // namespace
 
-bool runOnPool(std::size_t threads, const std::function<void(std::size_t)>& share,
-               const std::function<void()>* whileWaiting) {
-  if (threads < 2) return false;
+WorkerPool* holdWorkers(std::size_t workers, std::size_t& held) {
+  held = 0;
+  if (workers == 0) return nullptr;
   // Made on first use, destroyed with the plug-in's static objects.
   static PoolOfProcess pools;
   static std::mutex poolsMutex;
@@ -155,7 +168,23 @@ bool runOnPool(std::size_t threads, const std::function<void(std::size_t)>& shar
     const std::lock_guard<std::mutex> lock(poolsMutex);
     pool = pools.forThisProcess();
   } catch (...) {
-    return false;  // no pool to be had: the caller starts threads of its own
+    return nullptr;  // no pool to be had: the calling thread alone
   }
-  return pool->run(threads, share, whileWaiting);
+  if (!pool->tryHold()) return nullptr;
+  held = pool->grow(workers);
+  if (held == 0) {
+    pool->release();
+    return nullptr;
+  }
+  return pool;
+}
+
+void releaseWorkers(WorkerPool* pool) {
+  if (pool) pool->release();
+}
+
+void runOnWorkers(WorkerPool* pool, std::size_t workers,
+                  const std::function<void(std::size_t)>& share,
+                  const std::function<void()>* whileWaiting) {
+  pool->run(workers, share, whileWaiting);
 }

@@ -285,7 +285,7 @@ TEST(KernelChoice, LayeredWithinTheBudgetDirectBeyondIt) {
   KernelOptions options;
   options.threads = 1;
   for (const auto& c : cases)
-    EXPECT_EQ(takeLayeredKernel(c.geometry, c.footprint, c.g, options), c.layered)
+    EXPECT_EQ(takeLayeredKernel(c.geometry, c.footprint, c.g, planCall(options)), c.layered)
         << c.geometry.width << "x" << c.geometry.rowsPerLayer << "x" << c.geometry.layers
         << ", g = " << c.g;
 }

@@ -137,6 +137,22 @@ TEST(ParallelSplit, CallersOnSeveralThreadsAtOnceEachGetEveryUnit) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A step that finds the pool held by another call's step runs on its own
+// calling thread alone, every unit once.
+TEST(ParallelSplit, AStepThatFindsThePoolHeldRunsOnItsCallingThreadAlone) {
+  const StepThreads held(4);
+  std::thread([] {
+    const StepThreads second(4);
+    EXPECT_EQ(second.count(), 1u);
+    std::vector<int> counts(100);
+    second.run(counts.size(), [&](std::size_t worker, std::size_t first, std::size_t end) {
+      EXPECT_EQ(worker, 0u);
+      for (std::size_t u = first; u < end; ++u) ++counts[u];
+    });
+    EXPECT_EQ(counts, std::vector<int>(100, 1));
+  }).join();
+}
+
 #if !defined(_WIN32) && !defined(__SANITIZE_THREAD__)
 // A child made by fork has none of the parent's workers; its calls must
 // still end, with every unit done.

@@ -1,7 +1,6 @@
 // The built plug-ins loaded, called and unloaded over and over, as a host
 // does on "clear mex": in the parallel build every worker must be joined
 // before the plug-in's code is unmapped, and none may be left behind.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,18 +9,9 @@
 #include <vector>
 
 #include "host_call.h"
+#include "process_status.h"
 
 namespace {
-
-int threadsOfThisProcess() {
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(tasks))
-    if (entry->d_name[0] != '.') ++count;
-  closedir(tasks);
-  return count;
-}
 
 // A joined thread can stay listed for a moment after its join returns, until
 // the system has reaped it: the count is given a second to come down.

@@ -31,9 +31,9 @@ struct Argument {
   const char* name;  // as the messages call it
 };
 
-CImg<float> importArgument(const Argument& argument, bool vdata) {
+CImg<float> importArgument(const Argument& argument, bool vdata, const CallPlan& plan) {
   try {
-    return importHostArray(OctaveValueSource{argument.value, nullptr}, vdata);
+    return importHostArray(OctaveValueSource{argument.value, nullptr}, vdata, plan);
   } catch (const ExtentTooLarge& e) {
     throw OctaveCallError(kBadArgument,
                           "Osmeric: %s, of size %s, is refused: its dimension %d has %lld "
@@ -72,11 +72,9 @@ double countOf(const long long (&extents)[4]) {
   return static_cast<double>(extents[0]) * extents[1] * extents[2] * extents[3];
 }
 
-CImg<float> termOf(const CImg<float>& input, int diameter) {
-  KernelOptions options;
-  options.cancellation = octaveInterruptCheck();
+CImg<float> termOf(const CImg<float>& input, int diameter, const CallPlan& plan) {
   try {
-    return variantTerm<kPlanar>(input, diameter, options);
+    return variantTerm<kPlanar>(input, diameter, plan);
   } catch (const CImgInstanceException& e) {  // the result image's buffer
     long long extents[4];
     resultExtentsOf(input, extents);
@@ -94,9 +92,9 @@ CImg<float> termOf(const CImg<float>& input, int diameter) {
   }
 }
 
-octave_value exportResult(const CImg<float>& result) {
+octave_value exportResult(const CImg<float>& result, const CallPlan& plan) {
   try {
-    return makeOctaveArrayFromImage(result);
+    return makeOctaveArrayFromImage(result, plan);
   } catch (const std::bad_alloc&) {
     const long long extents[4] = {result.height(), result.width(), result.depth(),
                                   result.spectrum()};
@@ -109,19 +107,23 @@ octave_value exportResult(const CImg<float>& result) {
 
 // The images are locals: they are released newest first, also when an
 // exception passes, but for the input image, which goes as soon as the
-// kernel has read it.
+// kernel has read it. One plan serves every step of the call.
 octave_value osmericCall(const octave_value_list& args) {
   using namespace osmeric_slot;
   if (args.length() < IN_END) throw OctaveCallError(kBadArgument, "%s", kUsage);
-  CImg<float> input = importArgument({args(IN_IMAGE), "the image I"}, kPlanar);
-  const CImg<float> parameter = importArgument({args(IN_DIAMETER), "the diameter argument D"}, true);
+  KernelOptions options;
+  options.cancellation = octaveInterruptCheck();
+  const CallPlan plan = planCall(options);
+  CImg<float> input = importArgument({args(IN_IMAGE), "the image I"}, kPlanar, plan);
+  const CImg<float> parameter =
+      importArgument({args(IN_DIAMETER), "the diameter argument D"}, true, plan);
   if (parameter.is_empty()) throw OctaveCallError(kBadArgument, "%s", kUsage);
   const int diameter = diameterFromNumber(parameter(0));
-  const CImg<float> result = termOf(input, diameter);
+  const CImg<float> result = termOf(input, diameter, plan);
   // Needed no more once the kernel is done: released before the host array
   // is made, so that a call holds at most the result image and that array.
   input.assign();
-  return exportResult(result);
+  return exportResult(result, plan);
 }
 
 }  // namespace

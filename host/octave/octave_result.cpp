@@ -25,7 +25,7 @@ void preferHugePages(double* block, std::size_t count) {
 
 }  // namespace
 
-octave_value makeOctaveArrayFromImage(const CImg<float>& image) {
+octave_value makeOctaveArrayFromImage(const CImg<float>& image, const CallPlan& plan) {
   const std::array<int, 4> host = hostDimensionsOfImage(image);
   const dim_vector dims(host[0], host[1], host[2], host[3]);
   const std::size_t count = image.size();
@@ -35,7 +35,7 @@ octave_value makeOctaveArrayFromImage(const CImg<float>& image) {
   std::unique_ptr<double, void (*)(double*)> block(allocator.allocate(count ? count : 1),
                                                    [](double* p) { ::operator delete(p); });
   if (count >= kHugePage / sizeof(double)) preferHugePages(block.get(), count);
-  populate_maltlab_array(image, block.get());
+  populate_maltlab_array(image, block.get(), plan);
   const NDArray result(Array<double>(block.get(), dims));
   block.release();  // the array owns it now
   return octave_value(result);

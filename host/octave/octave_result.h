@@ -4,7 +4,9 @@
 // its trailing singleton dimensions.
 #include <octave/oct.h>
 
+#include "term/call_plan.h"
 #include "term/cimg_config.h"
 
-// std::bad_alloc when the array's block cannot be allocated.
-octave_value makeOctaveArrayFromImage(const CImg<float>& image);
+// Written on the plan's threads; std::bad_alloc when the array's block
+// cannot be allocated.
+octave_value makeOctaveArrayFromImage(const CImg<float>& image, const CallPlan& plan);
