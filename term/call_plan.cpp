@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cpu_dispatch.h"
+#include "row_kernel_dispatch.h"
 
 #if OSMERIC_PARALLEL
 #include <climits>

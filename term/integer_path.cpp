@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "cancellation.h"
-#include "cpu_dispatch.h"
+#include "row_kernel_dispatch.h"
 #include "parallel_units.h"
 
 bool integerPathPays(int memberCount, int runCount) {

@@ -3,8 +3,8 @@
 // takes the defaults. None of these choices changes a bit of the result.
 #include "cancellation.h"
 
-// A row of the instruction-set table (cpu_dispatch.h); only the kernels and
-// the callers that pick a set need its interface.
+// A row of the instruction-set table (row_kernel_dispatch.h); only the
+// kernels and the callers that pick a set need its interface.
 struct InstructionSet;
 
 enum class IntegerPath {
