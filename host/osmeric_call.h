@@ -1,10 +1,15 @@
 #pragma once
 // One call R = Osmeric(I, D), the same in every gateway: import both
 // arguments, take the diameter from the first element of D, run the
-// variant's kernel, export. Import and export belong to the host binding,
-// whose array handle type is a template parameter.
+// variant's kernel, export. What differs between hosts is a policy: how an
+// argument is read, how the result is handed over, and what each stage's
+// failure becomes.
+#include <utility>
+
+#include "host_messages.h"
 #include "term/cimg_config.h"
 #include "term/footprint.h"
+#include "term/kernel_options.h"
 #include "term/plane_term.h"
 #include "term/volume_term.h"
 
@@ -13,12 +18,6 @@ namespace osmeric_slot {
 enum Argument { IN_IMAGE = 0, IN_DIAMETER, IN_END };
 enum Result { OUT_TERM = 0 };
 }  // namespace osmeric_slot
-
-[[noreturn]] inline void refuseOsmericCall() {
-  throw CImgArgumentException(
-      "Osmeric: expected R = Osmeric(I, D), with an image I and a diameter D whose first "
-      "element is a logical or numeric value.");
-}
 
 // With kPlanar the pages of a three-dimensional I are channels, each summed
 // over a disc; otherwise they are slices of one volume, summed over a ball.
@@ -31,21 +30,60 @@ CImg<float> variantTerm(const CImg<float>& input, int diameter,
     return volumeBallTerm(input, diameter, options);
 }
 
-// The images are locals: they are released newest first, also when an
-// exception passes, but for the input image, which goes as soon as the
-// kernel has read it.
-template <bool kPlanar, typename HostArray, typename Import, typename Export>
-void osmericCall(HostArray* plhs[], int nrhs, const HostArray* prhs[], Import importArray,
-                 Export exportImage) {
+// The sequence asks its host policy, in this order:
+//   int argumentCount() const;
+//   [[noreturn]] void refuseCall();  too few arguments, or a D with no element;
+//   CImg<float> importArgument(int slot, bool vdata);
+//   CImg<float> runKernel(const CImg<float>& input, Kernel kernel): returns
+//     kernel(options) with the host's KernelOptions;
+//   void exportResult(const CImg<float>& result): into the result slot.
+// Each stage raises its failure in the host's words or lets it pass. The
+// images are locals: they are released newest first, also when an exception
+// passes, but for the input image, which goes as soon as the kernel has
+// read it.
+template <bool kPlanar, typename Host>
+void osmericCall(Host&& host) {
   using namespace osmeric_slot;
-  if (nrhs < IN_END) refuseOsmericCall();
-  CImg<float> input = importArray(prhs[IN_IMAGE], kPlanar);
-  const CImg<float> parameter = importArray(prhs[IN_DIAMETER], true);
-  if (parameter.is_empty()) refuseOsmericCall();
+  if (host.argumentCount() < IN_END) host.refuseCall();
+  CImg<float> input = host.importArgument(IN_IMAGE, kPlanar);
+  const CImg<float> parameter = host.importArgument(IN_DIAMETER, true);
+  if (parameter.is_empty()) host.refuseCall();
   const int diameter = diameterFromNumber(parameter(0));
-  const CImg<float> result = variantTerm<kPlanar>(input, diameter);
+  const CImg<float> result = host.runKernel(input, [&](const KernelOptions& options) {
+    return variantTerm<kPlanar>(input, diameter, options);
+  });
   // Needed no more once the kernel is done: released before the host array
   // is made, so that a call holds at most the result image and that array.
   input.assign();
-  plhs[OUT_TERM] = exportImage(result);
+  host.exportResult(result);
+}
+
+// The policy of MATLAB's calling convention: argument and result slots of a
+// host array handle, the binding's import and export, and every failure
+// passing to the caller as raised.
+template <typename HostArray, typename Import, typename Export>
+struct MexCallHost {
+  HostArray** plhs;
+  int nrhs;
+  const HostArray** prhs;
+  Import importArray;
+  Export exportImage;
+
+  int argumentCount() const { return nrhs; }
+  [[noreturn]] void refuseCall() const { refuseOsmericCall(); }
+  CImg<float> importArgument(int slot, bool vdata) { return importArray(prhs[slot], vdata); }
+  template <typename Kernel>
+  CImg<float> runKernel(const CImg<float>&, Kernel kernel) {
+    return kernel(KernelOptions());
+  }
+  void exportResult(const CImg<float>& result) {
+    plhs[osmeric_slot::OUT_TERM] = exportImage(result);
+  }
+};
+
+template <typename HostArray, typename Import, typename Export>
+MexCallHost<HostArray, Import, Export> mexCallHost(HostArray* plhs[], int nrhs,
+                                                   const HostArray* prhs[], Import importArray,
+                                                   Export exportImage) {
+  return {plhs, nrhs, prhs, std::move(importArray), std::move(exportImage)};
 }
