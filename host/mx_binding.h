@@ -8,6 +8,7 @@
 // element block only once the array is accepted.
 CImg<float> importMxArray(const mxArray* array, bool vdata);
 
+// Name fixed by the plug-in's interface: the result image as a host array.
 // A new real double host array [height, width, depth, spectrum] holding the
 // image. std::bad_alloc when the host returns no array.
 mxArray* makeMatlabArrayFromImage(const CImg<float>& image);
