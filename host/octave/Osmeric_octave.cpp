@@ -90,7 +90,7 @@ DEFUN_DLD(Osmeric, args, , kOsmericHelp) {
   // Octave reports the error; the library's own line on standard error
   // would tell it twice. The mode is this plug-in's copy of the library's.
   cimg_library::cimg::exception_mode(0);
-  OctaveCallError failure = internalFailure("");
+  OctaveCallError failure = internalFailure("");  // each handler but the interrupt's sets it
   bool interrupted = false;
   try {
     OctaveCallHost host{args, octave_value()};

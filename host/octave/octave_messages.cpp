@@ -73,7 +73,9 @@ const char* withoutOsmericPrefix(const char* message) {
 
 }  // namespace
 
-OctaveCallError callRefused() { return OctaveCallError(kBadArgument, "%s", kOsmericUsageMessage); }
+OctaveCallError callRefused() {
+  return OctaveCallError(kBadArgument, "%s", kOsmericUsageMessage);
+}
 
 OctaveCallError argumentExtentTooLarge(const char* argument, const dim_vector& dims,
                                        int dimension, long long extent) {
@@ -125,7 +127,9 @@ OctaveCallError resultArrayOutOfMemory(const long long (&extents)[4]) {
                          sizeTextOf(extents).text, bytesTextOf(8 * countOf(extents)).text);
 }
 
-OctaveCallError callOutOfMemory() { return OctaveCallError(kOutOfMemory, "Osmeric: out of memory."); }
+OctaveCallError callOutOfMemory() {
+  return OctaveCallError(kOutOfMemory, "Osmeric: out of memory.");
+}
 
 OctaveCallError imageLibraryFailure(const char* message) {
   return OctaveCallError("Osmeric:imageLibrary", "Osmeric: %s", withoutOsmericPrefix(message));
