@@ -43,8 +43,7 @@ struct OctaveCallHost {
 
   CImg<float> importArgument(int slot, bool vdata) const {
     const octave_value& value = args(slot);
-    const char* const name =
-        slot == osmeric_slot::IN_IMAGE ? "the image I" : "the diameter argument D";
+    const char* const name = kArgumentNames[slot];
     try {
       return importHostArray(OctaveValueSource{value, nullptr}, vdata);
     } catch (const ExtentTooLarge& e) {

@@ -30,8 +30,10 @@ class OctaveCallError : public std::exception {
 // Too few arguments, or a D with no element: the usage.
 OctaveCallError callRefused();
 
-// The import of one argument, named as the messages call it ("the image I"),
-// of Octave's dimensions `dims`: an extent past 32 bits (0-based dimension),
+// The arguments as the messages name them, in the order of their slots.
+constexpr const char* kArgumentNames[] = {"the image I", "the diameter argument D"};
+
+// The import of one argument, named as above, of Octave's dimensions `dims`: an extent past 32 bits (0-based dimension),
 // more elements than a call takes, or no memory for its single copy.
 OctaveCallError argumentExtentTooLarge(const char* argument, const dim_vector& dims,
                                        int dimension, long long extent);
