@@ -178,9 +178,9 @@ CallStages stagedCall(const Case& c, const HostArrays& arrays) {
     return makeMatlabArrayFromImage(image, plan);
   };
   if (c.planar)
-    osmericCall<true>(plhs, 2, prhs, importTimed, exportTimed);
+    osmericCall<true>(mexCallHost(plhs, 2, prhs, importTimed, exportTimed));
   else
-    osmericCall<false>(plhs, 2, prhs, importTimed, exportTimed);
+    osmericCall<false>(mexCallHost(plhs, 2, prhs, importTimed, exportTimed));
   const Clock::time_point end = Clock::now();
   if (!plhs[0]) std::abort();
   mxTestDestroyArray(plhs[0]);

@@ -140,6 +140,7 @@ foreach(option ${OSMERIC_OCTAVE_PLUGIN_LINK_OPTIONS})
   string(APPEND OSMERIC_PACKAGE_LINK_OPTIONS " ${option}")
 endforeach()
 set(OSMERIC_PACKAGE_EXPORT_FILE ${_osmeric_export_name})
+list(JOIN OSMERIC_EXACT_FLOAT_OPTIONS " " OSMERIC_PACKAGE_EXACT_FLOAT_FLAGS)
 configure_file(${PROJECT_SOURCE_DIR}/host/octave/package/Makefile.in
   ${_osmeric_package_work}/Makefile @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/host/octave/package/DESCRIPTION.in

@@ -12,8 +12,8 @@ file(COPY ${WORK_DIR}/DESCRIPTION ${SOURCE_DIR}/host/octave/package/INDEX
 file(COPY ${WORK_DIR}/Makefile ${EXPORT_FILE} ${HELP_HEADER} ${SET_LIST} DESTINATION ${root}/src)
 file(GLOB term ${SOURCE_DIR}/term/*.h ${SOURCE_DIR}/term/*.cpp)
 file(COPY ${term} DESTINATION ${root}/src/term)
-file(GLOB host ${SOURCE_DIR}/host/*.h ${SOURCE_DIR}/host/host_array.cpp
-                ${SOURCE_DIR}/host/transpose_*.cpp)
+file(GLOB host ${SOURCE_DIR}/host/*.h ${SOURCE_DIR}/host/host_messages.cpp
+                ${SOURCE_DIR}/host/host_array.cpp ${SOURCE_DIR}/host/transpose_*.cpp)
 file(COPY ${host} DESTINATION ${root}/src/host)
 file(GLOB octave ${SOURCE_DIR}/host/octave/*.h ${SOURCE_DIR}/host/octave/*.cpp)
 file(COPY ${octave} DESTINATION ${root}/src/host/octave)

@@ -415,7 +415,7 @@ void checkGateway(const HostArrayView& image, const std::vector<int>& dims, doub
   if (refusal.empty() && g > cap) return;  // accepted, but too slow to compare
 
   try {
-    osmericCall<kPlanar>(plhs, nrhs, prhs, importFuzzArray, exportFuzzImage);
+    osmericCall<kPlanar>(mexCallHost(plhs, nrhs, prhs, importFuzzArray, exportFuzzImage));
   } catch (const CImgArgumentException& ex) {
     FUZZ_CHECK_WHY(ex.what() == refusal, ex.what());
     FUZZ_CHECK(plhs[0] == nullptr);

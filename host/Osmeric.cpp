@@ -15,16 +15,20 @@ static constexpr bool kPlanar = OSMERIC_PLANAR != 0;
 #define OSMERIC_CATCH_AT_GATEWAY 0
 #endif
 
+// Name and signature fixed by the plug-in's interface: the host's entry point.
 extern "C" OSMERIC_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                                            const mxArray* prhs[]) {
   (void)nlhs;  // the result is stored even when none was asked for
+  const auto call = [&] {
+    osmericCall<kPlanar>(mexCallHost(plhs, nrhs, prhs, importMxArray, makeMatlabArrayFromImage));
+  };
 #if OSMERIC_CATCH_AT_GATEWAY
   // Caught outside osmericCall, so that its images are released first.
   try {
-    osmericCall<kPlanar>(plhs, nrhs, prhs, importMxArray, makeMatlabArrayFromImage);
+    call();
   } catch (...) {
   }
 #else
-  osmericCall<kPlanar>(plhs, nrhs, prhs, importMxArray, makeMatlabArrayFromImage);
+  call();
 #endif
 }

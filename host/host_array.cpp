@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "host_messages.h"
 #include "mex_api.h"
 #include "term/image_allocation.h"
 
@@ -54,11 +55,7 @@ void requireImportableExtents(const ImageExtents& e) {
     fits = fits && count < kMaxHostElements;
   }
   if (!fits)
-    throw CImgArgumentException(
-        "Osmeric: an image of extents (%u,%u,%u,%u) is refused: its element count reaches the "
-        "limit of %lu elements, or one extent reaches %lu.",
-        e.width, e.height, e.depth, e.spectrum, static_cast<unsigned long>(kMaxHostElements),
-        static_cast<unsigned long>(kMaxHostExtent));
+    refuseImportExtents(e.width, e.height, e.depth, e.spectrum, kMaxHostElements, kMaxHostExtent);
 }
 
 CImg<float> allocateImportImage(const ImageExtents& e) {

@@ -13,7 +13,7 @@
 #include "term/parallel_units.h"
 #include "transpose_dispatch.h"
 
-// What the import reads of one host array.
+// Name fixed by the plug-in's interface: one host array as the import reads it.
 struct HostArrayView {
   int classId;             // host class number
   int numberOfDimensions;  // entries 0 and 1 of dimensions are read whatever it says
@@ -33,6 +33,7 @@ struct ImageExtents {
   unsigned width, height, depth, spectrum;
 };
 
+// `vdata`, a name fixed by the plug-in's interface: the pages are channels.
 // With vdata, a three-dimensional array's pages become channels, not slices.
 ImageExtents extentsOfHostArray(const HostArrayView& view, bool vdata);
 
@@ -45,6 +46,7 @@ void requireImportableExtents(const ImageExtents& extents);
 // std::bad_alloc when the buffer cannot be allocated.
 CImg<float> allocateImportImage(const ImageExtents& extents);
 
+// Name fixed by the plug-in's interface: a host element block into an image.
 // Fills the whole (already allocated) image from a host element block,
 // converting by the class, on as many of the plan's threads as pay.
 void makeImageFromMatlabData(CImg<float>& image, int classId, const void* elements,
@@ -157,7 +159,8 @@ void importLines(const T* columns, float* rows, std::size_t w, std::size_t h, st
   }
 }
 
-// Without a plan, that of a call of default options.
+// Name fixed by the plug-in's interface: the block of one element type into
+// the image. Without a plan, that of a call of default options.
 template <typename T>
 void cpMatlabData(CImg<float>& image, const T* block,
                   const CallPlan& plan = planCall(KernelOptions())) {
@@ -171,7 +174,7 @@ void cpMatlabData(CImg<float>& image, const T* block,
 // The host dimension vector of an exported image: height, width, depth, spectrum.
 std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image);
 
-
+// Name fixed, misspelling included, by the plug-in's interface: an image into a host block.
 // Writes the whole image, widened to double (exactly), into a host block of
 // its element count; each band of image columns may run on any of the
 // plan's threads. Without a plan, that of a call of default options.

@@ -9,6 +9,7 @@
 // element block only once the array is accepted.
 CImg<float> importMxArray(const mxArray* array, bool vdata, const CallPlan& plan);
 
+// Name fixed by the plug-in's interface: the result image as a host array.
 // A new real double host array [height, width, depth, spectrum] holding the
 // image, on as many of the plan's threads as pay (without a plan, those of a
 // call of default options). std::bad_alloc when the host returns no array.

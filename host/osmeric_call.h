@@ -1,10 +1,16 @@
 #pragma once
 // One call R = Osmeric(I, D), the same in every gateway: import both
 // arguments, take the diameter from the first element of D, run the
-// variant's kernel, export. Import and export belong to the host binding,
-// whose array handle type is a template parameter.
+// variant's kernel, export. What differs between hosts is a policy: how an
+// argument is read, how the result is handed over, and what each stage's
+// failure becomes.
+#include <utility>
+
+#include "host_messages.h"
 #include "term/cimg_config.h"
 #include "term/footprint.h"
+#include "term/call_plan.h"
+#include "term/kernel_options.h"
 #include "term/plane_term.h"
 #include "term/volume_term.h"
 
@@ -13,12 +19,6 @@ namespace osmeric_slot {
 enum Argument { IN_IMAGE = 0, IN_DIAMETER, IN_END };
 enum Result { OUT_TERM = 0 };
 }  // namespace osmeric_slot
-
-[[noreturn]] inline void refuseOsmericCall() {
-  throw CImgArgumentException(
-      "Osmeric: expected R = Osmeric(I, D), with an image I and a diameter D whose first "
-      "element is a logical or numeric value.");
-}
 
 // With kPlanar the pages of a three-dimensional I are channels, each summed
 // over a disc; otherwise they are slices of one volume, summed over a ball.
@@ -30,22 +30,65 @@ CImg<float> variantTerm(const CImg<float>& input, int diameter, const CallPlan& 
     return volumeBallTerm(input, diameter, plan);
 }
 
-// The images are locals: they are released newest first, also when an
-// exception passes, but for the input image, which goes as soon as the
-// kernel has read it. One plan serves every step of the call.
-template <bool kPlanar, typename HostArray, typename Import, typename Export>
-void osmericCall(HostArray* plhs[], int nrhs, const HostArray* prhs[], Import importArray,
-                 Export exportImage) {
+// The sequence asks its host policy, in this order:
+//   int argumentCount() const;
+//   [[noreturn]] void refuseCall();  too few arguments, or a D with no element;
+//   KernelOptions kernelOptions();  the host's options, planned once;
+//   CImg<float> importArgument(int slot, bool vdata, const CallPlan& plan);
+//   CImg<float> runKernel(const CImg<float>& input, Kernel kernel): returns
+//     kernel();
+//   void exportResult(const CImg<float>& result, const CallPlan& plan): into
+//     the result slot.
+// Each stage raises its failure in the host's words or lets it pass. The
+// images are locals: they are released newest first, also when an exception
+// passes, but for the input image, which goes as soon as the kernel has
+// read it. One plan serves every step of the call.
+template <bool kPlanar, typename Host>
+void osmericCall(Host&& host) {
   using namespace osmeric_slot;
-  if (nrhs < IN_END) refuseOsmericCall();
-  const CallPlan plan = planCall(KernelOptions());
-  CImg<float> input = importArray(prhs[IN_IMAGE], kPlanar, plan);
-  const CImg<float> parameter = importArray(prhs[IN_DIAMETER], true, plan);
-  if (parameter.is_empty()) refuseOsmericCall();
+  if (host.argumentCount() < IN_END) host.refuseCall();
+  const CallPlan plan = planCall(host.kernelOptions());
+  CImg<float> input = host.importArgument(IN_IMAGE, kPlanar, plan);
+  const CImg<float> parameter = host.importArgument(IN_DIAMETER, true, plan);
+  if (parameter.is_empty()) host.refuseCall();
   const int diameter = diameterFromNumber(parameter(0));
-  const CImg<float> result = variantTerm<kPlanar>(input, diameter, plan);
+  const CImg<float> result =
+      host.runKernel(input, [&] { return variantTerm<kPlanar>(input, diameter, plan); });
   // Needed no more once the kernel is done: released before the host array
   // is made, so that a call holds at most the result image and that array.
   input.assign();
-  plhs[OUT_TERM] = exportImage(result, plan);
+  host.exportResult(result, plan);
+}
+
+// The policy of MATLAB's calling convention: argument and result slots of a
+// host array handle, the binding's import and export, default options, and
+// every failure passing to the caller as raised.
+template <typename HostArray, typename Import, typename Export>
+struct MexCallHost {
+  HostArray** plhs;
+  int nrhs;
+  const HostArray** prhs;
+  Import importArray;
+  Export exportImage;
+
+  int argumentCount() const { return nrhs; }
+  [[noreturn]] void refuseCall() const { refuseOsmericCall(); }
+  KernelOptions kernelOptions() const { return KernelOptions(); }
+  CImg<float> importArgument(int slot, bool vdata, const CallPlan& plan) {
+    return importArray(prhs[slot], vdata, plan);
+  }
+  template <typename Kernel>
+  CImg<float> runKernel(const CImg<float>&, Kernel kernel) {
+    return kernel();
+  }
+  void exportResult(const CImg<float>& result, const CallPlan& plan) {
+    plhs[osmeric_slot::OUT_TERM] = exportImage(result, plan);
+  }
+};
+
+template <typename HostArray, typename Import, typename Export>
+MexCallHost<HostArray, Import, Export> mexCallHost(HostArray* plhs[], int nrhs,
+                                                   const HostArray* prhs[], Import importArray,
+                                                   Export exportImage) {
+  return {plhs, nrhs, prhs, std::move(importArray), std::move(exportImage)};
 }

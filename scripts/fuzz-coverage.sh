@@ -16,4 +16,4 @@ rm -f "$out/replay.profraw"
 LLVM_PROFILE_FILE="$out/replay.profraw" "$replay" "$corpus"
 llvm-profdata merge -o "$out/replay.profdata" "$out/replay.profraw"
 llvm-cov report "$replay" -instr-profile="$out/replay.profdata" term/*.cpp term/*.h \
-  host/host_array.cpp host/host_array.h host/osmeric_call.h
+  host/host_array.cpp host/host_array.h host/host_messages.cpp host/osmeric_call.h

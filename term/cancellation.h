@@ -6,6 +6,8 @@
 #include <atomic>
 #include <exception>
 
+#include "term_messages.h"
+
 // Work between two polls: about 16 Mi additions or element visits, some
 // milliseconds on the slowest path.
 constexpr long long kTermsPerPoll = 1ll << 24;
@@ -20,7 +22,7 @@ struct CancellationCheck {
 
 class KernelCancelled : public std::exception {
  public:
-  const char* what() const noexcept override { return "the call was interrupted"; }
+  const char* what() const noexcept override { return kCallInterruptedMessage; }
 };
 
 // One call's polls. Only the calling thread asks the host; the other threads

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "cimg_config.h"
+#include "term_messages.h"
 
 int diameterFromNumber(float number) {
   // Both bounds are exact in float; the test is false for NaN.
@@ -27,8 +27,5 @@ bool inFootprint(int squaredLength, int diameter) {
 int footprintReach(int diameter) { return diameter >= 1 ? (diameter - 1) / 2 : -1; }
 
 void requireSupportedDiameter(int diameter) {
-  if (diameter > kMaxDiameter)
-    throw CImgArgumentException(
-        "Osmeric: diameter %d is above the largest supported diameter %d.", diameter,
-        kMaxDiameter);
+  if (diameter > kMaxDiameter) raiseDiameterTooLarge(diameter, kMaxDiameter);
 }

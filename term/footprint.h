@@ -18,8 +18,10 @@ struct OffsetRange {
 // empty footprint.
 int diameterFromNumber(float number);
 
+// Name fixed by the plug-in's interface: the offsets examined on every axis.
 OffsetRange footprintBounds(int diameter);
 
+// Name fixed by the plug-in's interface: whether an offset is in the footprint.
 // s < g*g/4, evaluated in single precision exactly as the sums' order of
 // visit was fixed for: g*g as an int, then to float, then times 0.25f.
 bool inFootprint(int squaredLength, int diameter);
@@ -27,6 +29,7 @@ bool inFootprint(int squaredLength, int diameter);
 // Largest |component| of a member, or -1 for the empty footprint.
 int footprintReach(int diameter);
 
+// Name fixed by the plug-in's interface: the mirror boundary.
 // Mirror about the edge pixels, which are not repeated:
 //
 //      d c b | a b c d | c b a

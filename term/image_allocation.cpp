@@ -7,6 +7,8 @@
 #include <sys/mman.h>
 #endif
 
+#include "term_messages.h"
+
 CImg<float> allocateImage(unsigned width, unsigned height, unsigned depth, unsigned spectrum) {
   CImg<float> image;
   const std::uint64_t count = static_cast<std::uint64_t>(width) * height * depth * spectrum;
@@ -16,12 +18,7 @@ CImg<float> allocateImage(unsigned width, unsigned height, unsigned depth, unsig
   float* const data = count <= SIZE_MAX / sizeof(float)
                           ? new (std::nothrow) float[static_cast<std::size_t>(count)]
                           : nullptr;
-  if (!data)
-    throw CImgInstanceException(
-        "[instance(%u,%u,%u,%u,%p,%sshared)] CImg<%s>::CImg() : Failed to allocate memory for "
-        "image (%u,%u,%u,%u).",
-        0u, 0u, 0u, 0u, static_cast<void*>(nullptr), "non-", "float", width, height, depth,
-        spectrum);
+  if (!data) raiseImageAllocationFailure(width, height, depth, spectrum);
   adviseHugePages(data, static_cast<std::size_t>(count) * sizeof(float));
   image._data = data;
   image._width = width;

@@ -3,6 +3,7 @@
 #include "call_plan.h"
 #include "kernel_options.h"
 
+// Name fixed by the plug-in's interface: the planar variant's kernel, the disc.
 // For every pixel of the first slice of every channel: the single-precision
 // sum of 1 - I over the disc of the given diameter, mirrored at the borders
 // of the plane. Channel c of the input becomes slice c of the result, which

@@ -18,22 +18,10 @@ function t = median_time (f, repeats)
   t = median (times);
 endfunction
 
-function R = convn_term (I, g)
-  ## The same sums through convn: mirror-pad by the reach, sum 1 - I over the ball.
-  r = floor ((g - 1) / 2);
-  [dx, dy, dz] = ndgrid (-r:r);
-  ball = single (4 * (dx.^2 + dy.^2 + dz.^2) < g^2);
-  n = size (I);
-  for a = 1:3
-    p = mod ((-r:n(a)-1+r), 2 * n(a) - 2);
-    p(p >= n(a)) = 2 * n(a) - 2 - p(p >= n(a));
-    index{a} = p + 1;
-  endfor
-  R = convn (1 - I(index{1}, index{2}, index{3}), ball, "valid");
-endfunction
-
 args = argv ();
-addpath (args{1}, args{2});
+## convn_term, the Octave tests' oracle: Octave's own way to the same sums.
+addpath (args{1}, args{2},
+         fullfile (fileparts (mfilename ("fullpath")), "..", "..", "tests", "octave"));
 n = 256;
 if (numel (args) > 2)
   n = str2double (args{3});
@@ -49,7 +37,7 @@ calls = {"octave_floor(I), NDArray(dims) then 1 - I", @() octave_floor (mask);
         "Osmeric(I, 3)", @() Osmeric (mask, 3);
         "Osmeric(I, 9)", @() Osmeric (mask, 9);
         "Osmeric(I, 9), I random", @() Osmeric (noise, 9);
-        "convn, hand-padded single, D = 3", @() convn_term (mask, 3)};
+        "convn, hand-padded single, D = 3", @() convn_term (mask, 3, 3)};
 times = zeros (rows (calls), 1);
 for k = 1:rows (calls)
   times(k) = median_time (calls{k,2}, repeats);

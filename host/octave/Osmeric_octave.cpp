@@ -3,8 +3,6 @@
 // them and the result is written once, into the array that is returned.
 // Every failure becomes one Octave error once the call's images are
 // released; Ctrl-C stops the kernel and reaches Octave as its interrupt.
-#include <climits>
-#include <cstdio>
 #include <new>
 
 #include <octave/oct.h>
@@ -22,41 +20,6 @@ namespace {
 // The deliverable's variant, fixed when it is built.
 constexpr bool kPlanar = OSMERIC_PLANAR != 0;
 
-constexpr const char* kUsage =
-    "Osmeric: expected R = Osmeric(I, D), with an image I and a diameter D whose first "
-    "element is a logical or numeric value.";
-
-struct Argument {
-  const octave_value& value;
-  const char* name;  // as the messages call it
-};
-
-CImg<float> importArgument(const Argument& argument, bool vdata, const CallPlan& plan) {
-  try {
-    return importHostArray(OctaveValueSource{argument.value, nullptr}, vdata, plan);
-  } catch (const ExtentTooLarge& e) {
-    throw OctaveCallError(kBadArgument,
-                          "Osmeric: %s, of size %s, is refused: its dimension %d has %lld "
-                          "elements, more than the %d an extent can have.",
-                          argument.name, sizeTextOf(argument.value.dims()).text,
-                          e.dimension + 1, e.extent, INT_MAX);
-  } catch (const CImgArgumentException&) {  // the element count
-    throw OctaveCallError(kBadArgument,
-                          "Osmeric: %s, of size %s, is refused: it has %.0f elements, more "
-                          "than the %llu a call can take.",
-                          argument.name, sizeTextOf(argument.value.dims()).text,
-                          static_cast<double>(argument.value.dims().safe_numel()),
-                          static_cast<unsigned long long>(kMaxHostElements - 1));
-  } catch (const std::bad_alloc&) {
-    const double elements = static_cast<double>(argument.value.dims().safe_numel());
-    throw OctaveCallError(kOutOfMemory,
-                          "Osmeric: out of memory: the single-precision copy of %s, of size "
-                          "%s (%s), could not be allocated.",
-                          argument.name, sizeTextOf(argument.value.dims()).text,
-                          bytesTextOf(4 * elements).text);
-  }
-}
-
 // The result's size in the user's order, from the input image.
 void resultExtentsOf(const CImg<float>& input, long long (&extents)[4]) {
   const long long h = input.height(), w = input.width(), d = input.depth(),
@@ -68,63 +31,61 @@ void resultExtentsOf(const CImg<float>& input, long long (&extents)[4]) {
   }
 }
 
-double countOf(const long long (&extents)[4]) {
-  return static_cast<double>(extents[0]) * extents[1] * extents[2] * extents[3];
-}
+// The call's policy in Octave: arguments read where Octave holds them, the
+// kernel stopped by Ctrl-C, and each stage's failure an OctaveCallError of
+// its own.
+struct OctaveCallHost {
+  const octave_value_list& args;
+  octave_value result;
 
-CImg<float> termOf(const CImg<float>& input, int diameter, const CallPlan& plan) {
-  try {
-    return variantTerm<kPlanar>(input, diameter, plan);
-  } catch (const CImgInstanceException& e) {  // the result image's buffer
-    long long extents[4];
-    resultExtentsOf(input, extents);
-    throw OctaveCallError(kOutOfMemory,
-                          "Osmeric: out of memory: the result image, %s single (%s), could not "
-                          "be allocated: %s",
-                          sizeTextOf(extents).text, bytesTextOf(4 * countOf(extents)).text,
-                          e.what());
-  } catch (const CImgArgumentException& e) {
-    throw OctaveCallError(kBadArgument, "Osmeric: %s", withoutOsmericPrefix(e.what()));
-  } catch (const std::bad_alloc&) {
-    throw OctaveCallError(kOutOfMemory,
-                          "Osmeric: out of memory: the kernel's working buffers could not be "
-                          "allocated.");
+  int argumentCount() const { return args.length(); }
+  [[noreturn]] void refuseCall() const { throw callRefused(); }
+
+  KernelOptions kernelOptions() const {
+    KernelOptions options;
+    options.cancellation = octaveInterruptCheck();
+    return options;
   }
-}
 
-octave_value exportResult(const CImg<float>& result, const CallPlan& plan) {
-  try {
-    return makeOctaveArrayFromImage(result, plan);
-  } catch (const std::bad_alloc&) {
-    const long long extents[4] = {result.height(), result.width(), result.depth(),
-                                  result.spectrum()};
-    throw OctaveCallError(kOutOfMemory,
-                          "Osmeric: out of memory: the result array, %s double (%s), could not "
-                          "be allocated.",
-                          sizeTextOf(extents).text, bytesTextOf(8 * countOf(extents)).text);
+  CImg<float> importArgument(int slot, bool vdata, const CallPlan& plan) const {
+    const octave_value& value = args(slot);
+    const char* const name = kArgumentNames[slot];
+    try {
+      return importHostArray(OctaveValueSource{value, nullptr}, vdata, plan);
+    } catch (const ExtentTooLarge& e) {
+      throw argumentExtentTooLarge(name, value.dims(), e.dimension, e.extent);
+    } catch (const CImgArgumentException&) {  // the element count
+      throw argumentTooLarge(name, value.dims());
+    } catch (const std::bad_alloc&) {
+      throw argumentOutOfMemory(name, value.dims());
+    }
   }
-}
 
-// The images are locals: they are released newest first, also when an
-// exception passes, but for the input image, which goes as soon as the
-// kernel has read it. One plan serves every step of the call.
-octave_value osmericCall(const octave_value_list& args) {
-  using namespace osmeric_slot;
-  if (args.length() < IN_END) throw OctaveCallError(kBadArgument, "%s", kUsage);
-  KernelOptions options;
-  options.cancellation = octaveInterruptCheck();
-  const CallPlan plan = planCall(options);
-  CImg<float> input = importArgument({args(IN_IMAGE), "the image I"}, kPlanar, plan);
-  const CImg<float> parameter =
-      importArgument({args(IN_DIAMETER), "the diameter argument D"}, true, plan);
-  if (parameter.is_empty()) throw OctaveCallError(kBadArgument, "%s", kUsage);
-  const int diameter = diameterFromNumber(parameter(0));
-  const CImg<float> result = termOf(input, diameter, plan);
-  // Needed no more once the kernel is done: released before the host array
-  // is made, so that a call holds at most the result image and that array.
-  input.assign();
-  return exportResult(result, plan);
-}
+  template <typename Kernel>
+  CImg<float> runKernel(const CImg<float>& input, Kernel kernel) const {
+    try {
+      return kernel();
+    } catch (const CImgInstanceException& e) {  // the result image's buffer
+      long long extents[4];
+      resultExtentsOf(input, extents);
+      throw resultImageOutOfMemory(extents, e.what());
+    } catch (const CImgArgumentException& e) {
+      throw kernelRefused(e.what());
+    } catch (const std::bad_alloc&) {
+      throw kernelOutOfMemory();
+    }
+  }
+
+  void exportResult(const CImg<float>& image, const CallPlan& plan) {
+    try {
+      result = makeOctaveArrayFromImage(image, plan);
+    } catch (const std::bad_alloc&) {
+      const long long extents[4] = {image.height(), image.width(), image.depth(),
+                                    image.spectrum()};
+      throw resultArrayOutOfMemory(extents);
+    }
+  }
+};
 
 }  // namespace
 
@@ -132,29 +93,26 @@ DEFUN_DLD(Osmeric, args, , kOsmericHelp) {
   // Octave reports the error; the library's own line on standard error
   // would tell it twice. The mode is this plug-in's copy of the library's.
   cimg_library::cimg::exception_mode(0);
-  const char* identifier = nullptr;
-  char message[2048];
+  OctaveCallError failure = internalFailure("");  // each handler but the interrupt's sets it
   bool interrupted = false;
   try {
-    return ovl(osmericCall(args));
+    OctaveCallHost host{args, octave_value()};
+    osmericCall<kPlanar>(host);
+    return ovl(host.result);
   } catch (const OctaveCallError& e) {
-    identifier = e.identifier();
-    std::snprintf(message, sizeof message, "%s", e.what());
+    failure = e;
   } catch (const KernelCancelled&) {
     interrupted = true;
   } catch (const octave::interrupt_exception&) {  // from Octave's own loops
     interrupted = true;
   } catch (const std::bad_alloc&) {
-    identifier = kOutOfMemory;
-    std::snprintf(message, sizeof message, "Osmeric: out of memory.");
+    failure = callOutOfMemory();
   } catch (const CImgException& e) {
-    identifier = "Osmeric:imageLibrary";
-    std::snprintf(message, sizeof message, "Osmeric: %s", withoutOsmericPrefix(e.what()));
+    failure = imageLibraryFailure(e.what());
   } catch (const std::exception& e) {
-    identifier = "Osmeric:internal";
-    std::snprintf(message, sizeof message, "Osmeric: %s", withoutOsmericPrefix(e.what()));
+    failure = internalFailure(e.what());
   }
   // Outside the handlers: the exception objects and every image are gone.
   if (interrupted) raiseOctaveInterrupt();
-  error_with_id(identifier, "%s", message);
+  error_with_id(failure.identifier(), "%s", failure.what());
 }

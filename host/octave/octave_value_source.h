@@ -6,13 +6,15 @@
 
 #include <octave/oct.h>
 
+#include "octave_messages.h"
+
 // Octave's dimensions are 64-bit; the import's extents are 32-bit. An
 // extent that does not fit is refused here, never truncated (2^32 + 5 rows
 // must not read as 5).
 class ExtentTooLarge : public std::exception {
  public:
   ExtentTooLarge(int dimension, long long extent) : dimension(dimension), extent(extent) {}
-  const char* what() const noexcept override { return "an extent does not fit 32 bits"; }
+  const char* what() const noexcept override { return kExtentTooLargeMessage; }
   int dimension;  // 0-based
   long long extent;
 };

@@ -4,21 +4,7 @@
 ## environment variable OSMERIC_VARIANT set to volumetric or planar, and
 ## OSMERIC_PARALLEL set to 1 for the parallel build.
 
-## An oracle of its own, sharing no code with the plug-in: mirror index
-## vectors pad the image, convn sums 1 - I over the ball mask. On
-## integer-valued images every partial sum is exact in single and in double
-## precision, whatever the order, so the plug-in must match it to the bit.
-%!function m = mirror_positions (i, n)
-%!  ## 0-based positions, reflected without repeating the edge, period 2n - 2.
-%!  if (n == 1)
-%!    m = zeros (size (i));
-%!  else
-%!    p = 2 * n - 2;
-%!    m = mod (i, p);
-%!    m(m >= n) = p - m(m >= n);
-%!  endif
-%!endfunction
-
+## The oracle, sharing no code with the plug-in: convn_term beside this file.
 %!function parallel = is_parallel ()
 %!  parallel = strcmp (getenv ("OSMERIC_PARALLEL"), "1");
 %!endfunction
@@ -27,55 +13,17 @@
 %!  planar = strcmp (getenv ("OSMERIC_VARIANT"), "planar");
 %!endfunction
 
-%!function R = footprint_term (I, g)
-%!  if (is_planar ())
-%!    R = disc_term (I, g);
-%!  else
-%!    R = ball_term (I, g);
-%!  endif
-%!endfunction
-
 ## The planar reading: pages are channels; of a 4-D I, the first page of
 ## each channel. One disc sum per plane.
-%!function R = disc_term (I, g)
-%!  sz = size (I);
-%!  sz(end+1:4) = 1;
+%!function R = footprint_term (I, g)
+%!  if (! is_planar ())
+%!    R = convn_term (double (I), g, 3);
+%!    return;
+%!  endif
 %!  if (ndims (I) == 4)
-%!    planes = reshape (I(:,:,1,:), sz(1), sz(2), sz(4));
-%!  else
-%!    planes = I;
+%!    I = reshape (I(:,:,1,:), rows (I), columns (I), size (I, 4));
 %!  endif
-%!  R = zeros (sz(1), sz(2), size (planes, 3));
-%!  if (g < 1)
-%!    return;
-%!  endif
-%!  r = floor ((g - 1) / 2);
-%!  [dx, dy] = ndgrid (-r:r);
-%!  disc = double (4 * (dx.^2 + dy.^2) < g^2);
-%!  for a = 1:2
-%!    index{a} = mirror_positions ((-r:sz(a)-1+r), sz(a)) + 1;
-%!  endfor
-%!  for c = 1:size (planes, 3)
-%!    R(:,:,c) = conv2 (1 - double (planes(index{1}, index{2}, c)), disc, "valid");
-%!  endfor
-%!endfunction
-
-%!function R = ball_term (I, g)
-%!  sz = size (I);
-%!  sz(end+1:4) = 1;
-%!  R = zeros (sz);
-%!  if (g < 1)
-%!    return;
-%!  endif
-%!  r = floor ((g - 1) / 2);
-%!  [dx, dy, dz] = ndgrid (-r:r);
-%!  ball = double (4 * (dx.^2 + dy.^2 + dz.^2) < g^2);
-%!  for a = 1:3
-%!    index{a} = mirror_positions ((-r:sz(a)-1+r), sz(a)) + 1;
-%!  endfor
-%!  for c = 1:sz(4)
-%!    R(:,:,:,c) = convn (1 - double (I(index{1}, index{2}, index{3}, c)), ball, "valid");
-%!  endfor
+%!  R = convn_term (double (I), g, 2);
 %!endfunction
 
 %!function assert_same (observed, expected, varargin)
