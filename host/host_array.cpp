@@ -50,9 +50,9 @@ void requireImportableExtents(const ImageExtents& e) {
   if (!fits)
     throw CImgArgumentException(
         "Osmeric: an image of extents (%u,%u,%u,%u) is refused: its element count reaches the "
-        "limit of %lu elements, or one extent reaches %lu.",
-        e.width, e.height, e.depth, e.spectrum, static_cast<unsigned long>(kMaxHostElements),
-        static_cast<unsigned long>(kMaxHostExtent));
+        "limit of %llu elements, or one extent reaches %llu.",
+        e.width, e.height, e.depth, e.spectrum, static_cast<unsigned long long>(kMaxHostElements),
+        static_cast<unsigned long long>(kMaxHostExtent));
 }
 
 CImg<float> allocateImportImage(const ImageExtents& e) {
