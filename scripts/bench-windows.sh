@@ -7,6 +7,8 @@
 # ratios to Linux. It fails when a 64-bit case is more than 1.25 times
 # Linux's, or when a result's bits differ from Linux's. Defaults: 5 rounds,
 # 10 calls. Uses the trees of the test command: build, build-w32, build-w64.
+# Freed buffers serve the next call on every platform (bench/heap_reuse.h),
+# so that warm calls leave out the page faults of fresh memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
