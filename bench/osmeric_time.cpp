@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "heap_reuse.h"
 #include "mex_plugin.h"
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
   std::fclose(in);
 
   const MexPlugin plugin(argv[1]);
+  // Windows: the plug-in's buffers and the test host's arrays, as above.
+  const std::string path = argv[1];
+  reuseFreedBuffersOf(path.substr(path.find_last_of("/\\") + 1).c_str());
+  reuseFreedBuffersOf("libmx.dll");
   const mxArray* prhs[2] = {image, diameterArg};
   mxArray* last = nullptr;
   std::printf("%.9f\n", timeCalls(plugin, prhs, calls, &last));

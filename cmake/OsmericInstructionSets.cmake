@@ -19,15 +19,9 @@
 set(OSMERIC_INSTRUCTION_SET_FAMILIES ROW_KERNELS TRANSPOSES)
 set(OSMERIC_INSTRUCTION_SET_LIST_DIR ${PROJECT_BINARY_DIR}/instruction-sets)
 
-# Flags for every file built for a set, beyond its features', where the
-# platform needs them.
-set(OSMERIC_INSTRUCTION_SET_EXTRA_FLAGS "")
-if(MINGW AND CMAKE_SIZEOF_VOID_P EQUAL 8)
-  # Win64 aligns the stack to 16 bytes, and GCC does not realign it for the
-  # spills of wider vectors: the assembler writes their aligned moves as
-  # unaligned ones.
-  list(APPEND OSMERIC_INSTRUCTION_SET_EXTRA_FLAGS -Wa,-muse-unaligned-vector-move)
-endif()
+# Every file built for a set also takes what the deliverable's platform
+# needs of such files (OSMERIC_DELIVERABLE_WIDE_VECTOR_OPTIONS, from
+# cmake/deliverables.cmake): 64-bit Windows writes its vector moves unaligned.
 
 function(osmeric_instruction_sets)
   if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND
@@ -90,7 +84,7 @@ function(osmeric_instruction_sets)
       endif()
       list(APPEND family_sets ${set})
       string(APPEND entries " \\\n  X(${set}, ${check})")
-      set(OSMERIC_${family}_FLAGS_${set} ${flags} ${OSMERIC_INSTRUCTION_SET_EXTRA_FLAGS}
+      set(OSMERIC_${family}_FLAGS_${set} ${flags} ${OSMERIC_DELIVERABLE_WIDE_VECTOR_OPTIONS}
           PARENT_SCOPE)
     endforeach()
     set(OSMERIC_${family}_SETS ${family_sets} PARENT_SCOPE)

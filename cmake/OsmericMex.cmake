@@ -2,7 +2,8 @@
 # suffix, exporting mexFunction alone, linked against the host's libraries.
 # What differs per platform comes from cmake/deliverables.cmake.
 include(${CMAKE_CURRENT_LIST_DIR}/deliverables.cmake)
-osmeric_deliverable(${CMAKE_SYSTEM_NAME} OSMERIC_DELIVERABLE)
+osmeric_platform_key(${CMAKE_SYSTEM_NAME} ${CMAKE_SIZEOF_VOID_P} OSMERIC_PLATFORM)
+osmeric_deliverable(${OSMERIC_PLATFORM} OSMERIC_DELIVERABLE)
 
 # The host libraries a plug-in links: on Windows an import library made from
 # our own list of libmx.dll's functions, elsewhere the test host's libraries,

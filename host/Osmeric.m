@@ -31,8 +31,9 @@ function varargout = Osmeric(varargin)
 %     that pixel.
 %
 %   Variants
-%     Volumetric (Linux Osmeric.mexa64, 32-bit Windows Osmeric.mexw32, and
-%     the GNU Octave plug-in octave/Osmeric.oct): the footprint is a ball
+%     Volumetric (Linux Osmeric.mexa64, 64-bit Windows Osmeric.mexw64,
+%     32-bit Windows Osmeric.mexw32, and the GNU Octave plug-in
+%     octave/Osmeric.oct): the footprint is a ball
 %     over rows, columns and pages, channel by channel.
 %       m x n          -> m x n: one volume of one page
 %       m x n x p      -> m x n x p: the p pages are the slices of one volume
@@ -101,8 +102,9 @@ function varargout = Osmeric(varargin)
 %     the parallel build reads it, and no other variable. On 15 shared cores
 %     of an AMD EPYC machine, large volumes ran 3 to 10 times as fast as on
 %     one thread, large planes 2 to 4 times. Its threads are joined when
-%     the plug-in is unloaded (clear Osmeric). The 32-bit Windows plug-in is
-%     always single-threaded.
+%     the plug-in is unloaded (clear Osmeric). The Windows plug-ins are
+%     always single-threaded: their workers would have to be joined at
+%     unload, under the loader lock, which the threads need themselves.
 %
 %   Ctrl-C
 %     GNU Octave: Ctrl-C stops a call within about 0.2 s, with no result
@@ -125,7 +127,9 @@ function varargout = Osmeric(varargin)
 %       MATLAB: the image library writes one line "[CImg] *** <exception>
 %       *** <message>" on standard error; the exception then leaves the
 %       plug-in with the same message, and MATLAB reports it as an
-%       unexpected exception from the MEX file.
+%       unexpected exception from the MEX file. On Windows no exception
+%       leaves the plug-in: the line, when there is one, is the only report,
+%       and MATLAB says that no output was assigned.
 %
 %   Example
 %     [x, y, z] = ndgrid(-20:20);

@@ -8,7 +8,7 @@ void refuseImportExtents(unsigned width, unsigned height, unsigned depth, unsign
                          std::uint64_t maxElements, std::uint64_t maxExtent) {
   throw CImgArgumentException(
       "Osmeric: an image of extents (%u,%u,%u,%u) is refused: its element count reaches the "
-      "limit of %lu elements, or one extent reaches %lu.",
-      width, height, depth, spectrum, static_cast<unsigned long>(maxElements),
-      static_cast<unsigned long>(maxExtent));
+      "limit of %llu elements, or one extent reaches %llu.",
+      width, height, depth, spectrum, static_cast<unsigned long long>(maxElements),
+      static_cast<unsigned long long>(maxExtent));
 }

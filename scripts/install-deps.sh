@@ -14,10 +14,11 @@ purpose=${1:-test}
 # GoogleTest and Google Benchmark are small; with them the demo configures
 # build/ exactly as the test command does, so the two share it.
 demo=(cmake g++ make binutils cimg-dev octave liboctave-dev libgtest-dev libbenchmark-dev)
-# g++-mingw-w64-i686-win32, googletest (sources), wine and wine32: the 32-bit
-# Windows plug-in, cross-built and tested under Wine, which needs i386.
-# valgrind: the memcheck entries of build/. clang and its runtimes: fuzzing.
-test_only=(g++-mingw-w64-i686-win32 googletest wine wine32
+# g++-mingw-w64-i686-win32, g++-mingw-w64-x86-64-win32, googletest (sources),
+# wine, wine32 and wine64: the 32- and 64-bit Windows plug-ins, cross-built
+# and tested under Wine (wine32 needs i386). valgrind: the memcheck entries
+# of build/. clang and its runtimes: fuzzing.
+test_only=(g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 googletest wine wine32 wine64
            valgrind clang libclang-rt-14-dev)
 
 case $purpose in

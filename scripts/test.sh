@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Every test, in five build directories:
+# Every test, in seven build directories, six stages:
 #   build       Release: unit and end-to-end tests, the fuzz corpus replay,
 #               and the end-to-end tests once more under valgrind's memcheck;
-#   build-w32   the 32-bit Windows plug-in, cross-built and run under Wine;
+#   build-w32   the 32-bit Windows plug-in, and
+#   build-w64   the 64-bit one, each cross-built with MinGW-w64 and tested
+#               under Wine in a prefix of its own (one stage: both trees are
+#               built, then their prefixes made, then their tests run);
 #   build-asan  Debug, everything under AddressSanitizer and UBSan (GCC);
 #   build-parallel  the parallel build, Release: its own threads and the
 #               address space they leave, with glibc's allocator;
@@ -49,12 +52,19 @@ release() {
 }
 
 windows() {
+  local tree preset
+  for preset in windows-x86 windows-x64; do
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" -j"$jobs"
+  done
   # A fresh Wine prefix each run, made before ctest lists the tests.
-  cmake --preset windows-x86
-  cmake --build --preset windows-x86 -j"$jobs"
-  rm -rf build-w32/wine-prefix build-w32/wine-prefix.lock
-  cmake/wine-run.sh "$PWD/build-w32/wine-prefix"
-  ctest --preset windows-x86 -j"$jobs"
+  for tree in build-w32 build-w64; do
+    rm -rf "$tree/wine-prefix" "$tree/wine-prefix.lock"
+    cmake/wine-run.sh "$PWD/$tree/wine-prefix"
+  done
+  for preset in windows-x86 windows-x64; do
+    ctest --preset "$preset" -j"$jobs"
+  done
 }
 
 asan() { configure_build_test asan; }
@@ -73,7 +83,7 @@ fuzz() {
 }
 
 stage release "Release build and tests" release
-stage windows "Windows plug-in under Wine" windows
+stage windows "The Windows plug-ins under Wine" windows
 stage asan "AddressSanitizer and UndefinedBehaviorSanitizer" asan
 stage parallel "The parallel build" parallel
 stage tsan "ThreadSanitizer, the parallel build" tsan

@@ -1,14 +1,18 @@
-// Where the gateway stops every exception (the 32-bit Windows plug-in): each
+// Where the gateway stops every exception (the Windows plug-ins): each
 // failure leaves the result slot unwritten, the library's line on standard
 // error as its only report, and the host process running. The allocation
-// failure is made for real, in this process's 32-bit address space.
+// failure is made for real, in this process's address space: all of it in a
+// 32-bit process, the room under the cap that the test command sets on a
+// 64-bit one (prlimit --as).
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/host_array.h"
 #include "host_call.h"  // brings windows.h through the plug-in loader
 
 namespace {
@@ -42,12 +46,13 @@ constexpr std::size_t kImageBytes = 400u * 250u * 400u * sizeof(float);
 // the system gave the process: a block with room for one image and some
 // slack is set aside, every other block of 64 MiB or more is taken as
 // address space (reserved, not committed), then the first is given back.
-// Smaller blocks stay free for the heap's own needs. All is released when it
-// goes.
+// Smaller blocks stay free for the heap's own needs; the 64-bit heap also
+// grows into the slack (32 MiB of it left the second call no room). All is
+// released when it goes.
 class RoomForOneImage {
  public:
   RoomForOneImage() {
-    void* const room = VirtualAlloc(nullptr, kImageBytes + (32u << 20), MEM_RESERVE, PAGE_NOACCESS);
+    void* const room = VirtualAlloc(nullptr, kImageBytes + (64u << 20), MEM_RESERVE, PAGE_NOACCESS);
     if (!room) return;
     for (std::size_t size = std::size_t{1} << 30; size >= (64u << 20); size /= 2)
       while (void* block = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS))
@@ -70,9 +75,11 @@ class RoomForOneImage {
 TEST(CaughtFailure, AResultImageThatCannotBeAllocatedIsReportedByTheLibraryLineAlone) {
   // Width first, in both variants: the planar one reads the pages as channels.
   // The null buffer is printed as the C library prints a null %p.
-  const std::string message =
-      "[instance(0,0,0,0,00000000,non-shared)] CImg<float>::CImg() : Failed to allocate memory "
-      "for image (250,400,400,1).";
+  char nullText[32];
+  std::snprintf(nullText, sizeof nullText, "%p", static_cast<void*>(nullptr));
+  const std::string message = std::string("[instance(0,0,0,0,") + nullText +
+                              ",non-shared)] CImg<float>::CImg() : Failed to allocate memory "
+                              "for image (250,400,400,1).";
   const HostArray image = makeArray(mxUINT8_CLASS, kTooLargeForTwoImages);
   ASSERT_TRUE(image);
   const HostArray diameter = makeScalar(3);
@@ -95,7 +102,8 @@ TEST(CaughtFailure, AResultImageThatCannotBeAllocatedIsReportedByTheLibraryLineA
 TEST(CaughtFailure, TheHostProcessSurvivesEveryFailure) {
   const HostArray image = makeArray(mxDOUBLE_CLASS, {3, 3});
   const HostArray diameter = makeScalar(3), tooWide = makeScalar(46341);
-  const std::vector<int> atLimit{32768, 32768};  // 2^30 elements, no block behind them
+  // 2^32 elements (2^30 in the 32-bit plug-in), no block behind them
+  const std::vector<int> atLimit{65536, static_cast<int>(kMaxHostElements >> 16)};
   const HostArray huge(mxTestCreateShapeOnly(mxUINT8_CLASS, 2, atLimit.data()));
   const HostArray tooLarge = makeArray(mxUINT8_CLASS, kTooLargeForTwoImages);
   ASSERT_TRUE(tooLarge);
@@ -108,7 +116,7 @@ TEST(CaughtFailure, TheHostProcessSurvivesEveryFailure) {
       {"no arguments", {}, 0, "CImgArgumentException"},
       {"no diameter", {image.get()}, 0, "CImgArgumentException"},
       {"diameter past the limit", {image.get(), tooWide.get()}, 0, "CImgArgumentException"},
-      {"2^30 elements", {huge.get(), diameter.get()}, 0, "CImgArgumentException"},
+      {"at the element limit", {huge.get(), diameter.get()}, 0, "CImgArgumentException"},
       {"no result image", {tooLarge.get(), diameter.get()}, 0, "CImgInstanceException"},
       {"no result array", {image.get(), diameter.get()}, 1, nullptr},
   };

@@ -130,6 +130,25 @@ TEST(HostArrayImport, RefusesArraysPastTheLimitsBeforeReading) {
   EXPECT_NO_THROW(requireImportableExtents(below));
 }
 
+// The limits printed whole on every platform, also where long has 32 bits
+// (64-bit Windows): 2^32 elements and an extent of 2^31, the element limit
+// 2^30 in a 32-bit build.
+TEST(HostArrayImport, NamesItsLimitsInFull) {
+  const std::string limits = sizeof(void*) == 4
+                                 ? "limit of 1073741824 elements, or one extent reaches 2147483648."
+                                 : "limit of 4294967296 elements, or one extent reaches 2147483648.";
+  const std::vector<int> dims{65536, 65536};
+  const HostArrayView view{9, 2, dims.data(), nullptr};
+  try {
+    makeImageFromView(view, false);
+    ADD_FAILURE() << "accepted";
+  } catch (const CImgArgumentException& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Osmeric: an image of extents (65536,65536,1,1) is refused: its element count "
+              "reaches the " + limits);
+  }
+}
+
 // One conversion table per element type.
 template <typename T>
 struct Conversion {

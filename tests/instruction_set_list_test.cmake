@@ -9,16 +9,13 @@ function(expect_in_list what part)
   expect_contains("${what}: the generated list" "${list}" "${part}")
 endfunction()
 
-# The list's expansion on a platform: `processor` and `mingw64` as the build
-# would see them, then the entries.
-function(expand processor mingw64)
+# The list's expansion on a platform: `processor` and the deliverable's
+# options for wide-vector files as the build would see them, then the entries.
+function(expand processor wide_vector_options)
   set(PROJECT_BINARY_DIR ${WORK_DIR})
   set(CMAKE_CXX_COMPILER_ID GNU)
   set(CMAKE_SYSTEM_PROCESSOR ${processor})
-  set(MINGW ${mingw64})
-  if(mingw64)
-    set(CMAKE_SIZEOF_VOID_P 8)
-  endif()
+  set(OSMERIC_DELIVERABLE_WIDE_VECTOR_OPTIONS ${wide_vector_options})
   include(${SOURCE_DIR}/cmake/OsmericInstructionSets.cmake)
   osmeric_instruction_sets(${ARGN})
   foreach(family ROW_KERNELS TRANSPOSES)
@@ -37,7 +34,7 @@ set(entries
   SET sse41 ROW_KERNELS sse4.1)
 
 file(REMOVE_RECURSE ${WORK_DIR})
-expand(x86_64 OFF ${entries})
+expand(x86_64 "" ${entries})
 expect_equal("row-kernel sets" "${OSMERIC_ROW_KERNELS_SETS}" "avx512;avx2;sse41")
 expect_equal("transpose sets" "${OSMERIC_TRANSPOSES_SETS}" "avx512;avx2")
 expect_equal("avx2 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_avx2}" "-mavx2;-mfma")
@@ -56,18 +53,18 @@ string(REGEX MATCHALL "X\\(cpuRunsAvx512f, __builtin" once "${list}")
 list(LENGTH once count)
 expect_equal("definitions of cpuRunsAvx512f" "${count}" 1)
 
-# 32-bit x86 builds the same files with the same flags; 64-bit MinGW adds
-# its one flag to every set's files.
-expand(x86 OFF ${entries})
+# 32-bit x86 builds the same files with the same flags; a deliverable's
+# options (64-bit Windows') go to every set's files.
+expand(x86 "" ${entries})
 expect_equal("32-bit avx2 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_avx2}" "-mavx2;-mfma")
-expand(AMD64 ON ${entries})
+expand(AMD64 -Wa,-muse-unaligned-vector-move ${entries})
 expect_equal("Win64 avx2 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_avx2}"
        "-mavx2;-mfma;-Wa,-muse-unaligned-vector-move")
 expect_equal("Win64 avx512 transpose flags" "${OSMERIC_TRANSPOSES_FLAGS_avx512}"
        "-mavx512f;-Wa,-muse-unaligned-vector-move")
 
 # Another processor: the baseline alone.
-expand(aarch64 OFF ${entries})
+expand(aarch64 "" ${entries})
 expect_equal("aarch64 row-kernel sets" "${OSMERIC_ROW_KERNELS_SETS}" "")
 expect_equal("aarch64 transpose sets" "${OSMERIC_TRANSPOSES_SETS}" "")
 expect_in_list("aarch64 lists" "#define OSMERIC_CPU_CHECKS(X)\n")

@@ -2,13 +2,14 @@ cmake_minimum_required(VERSION 3.21)
 # cmake -DSOURCE_DIR=<source> -DWORK_DIR=<scratch> -P macos_link_line_test.cmake
 # The macOS plug-in cannot be built here, but its build can be generated:
 # configure the project for Darwin with this machine's compiler (never run)
-# and read the link lines that the build would use.
+# and read the link lines that the build would use. The compiler's ABI is
+# not detected for the other system, so its pointer size is given.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR} -DCMAKE_SYSTEM_NAME=Darwin
           -DCMAKE_SYSTEM_VERSION=21.6.0 -DCMAKE_OSX_SYSROOT=/
           -DCMAKE_USER_MAKE_RULES_OVERRIDE=${CMAKE_CURRENT_LIST_DIR}/macos_platform_rules.cmake
-          -DCMAKE_C_COMPILER_WORKS=ON -DCMAKE_CXX_COMPILER_WORKS=ON
+          -DCMAKE_C_COMPILER_WORKS=ON -DCMAKE_CXX_COMPILER_WORKS=ON -DCMAKE_SIZEOF_VOID_P=8
           -DOSMERIC_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
   RESULT_VARIABLE configured OUTPUT_VARIABLE log ERROR_VARIABLE log)
 if(NOT configured EQUAL 0)
