@@ -183,7 +183,7 @@
 %!test
 %! folder = scratch_folder ();
 %! [A, bytes] = random_image ("uint8", 1, [4 3 2], false);
-%! src = osmericOpenInput (metaimage (folder, ".mhd", {"NDims = 3", "DimSize = 4 3 2",
+%! src = osmericOpenInput (metaimage (folder, ".mhd", {"NDims = 3", "DimSize = 4 3 2", ...
 %!                         "ElementType = MET_UCHAR", "ElementDataFile = image.raw"}, bytes));
 %! write_bytes (src.dataFile, bytes(1:20));
 %! assert_bits (osmericReadBlock (src, [1 1 1 1], [4 3 1 1]), A(:,:,1));
@@ -269,6 +269,24 @@
 %! listing = dir (folder);
 %! assert (sort ({listing(! [listing.isdir]).name}),
 %!         {"out_double.mhd", "out_double.raw", "out_single.mhd", "out_single.raw"});
+%! remove_folder (folder);
+
+## Blocks beyond one 16 MiB piece, and rows cut where the rows left out
+## are too many to read through: the same bits.
+%!test
+%! folder = scratch_folder ();
+%! for c = {{[4100 1030 1 1], "single", [3 1 1 1], [4099 1030 1 1]}, ...
+%!          {[20000 3 2 1], "double", [5 2 1 1], [10 3 2 1]}}
+%!   [sz, type, f, l] = c{1}{:};
+%!   path = fullfile (folder, ["out_" type ".mhd"]);
+%!   R = randn (sz);
+%!   out = osmericCreateOutput (path, sz, type, [], [], 3);
+%!   osmericWriteBlock (out, [1 1 1 1], sz, R);
+%!   osmericWriteHeader (out);
+%!   src = osmericOpenInput (path);
+%!   assert_bits (osmericReadBlock (src, [1 1 1 1], sz), cast (R, type));
+%!   assert_bits (osmericReadBlock (src, f, l), cast (R(f(1):l(1), f(2):l(2), f(3):l(3)), type));
+%! endfor
 %! remove_folder (folder);
 
 ## A header of fewer dimensions than four, with no spacing or offset; the

@@ -2,7 +2,8 @@ function V = osmericReadBlock(src, first, last)
 %OSMERICREADBLOCK  The block first..last of an input opened by osmericOpenInput.
 %   V = osmericReadBlock(src, first, last) returns the elements first..last
 %   (1x4 each, 1-based, inclusive) in src.class with their exact bits. A slab
-%   along the last axes is one read; any other box is read run by run.
+%   along the last axes is one read; any other box is read run by run, or
+%   in spans of several columns when it cuts the rows.
 
   if strcmp(src.kind, 'slices')
     V = readSlices(src, first, last);
@@ -19,27 +20,60 @@ function V = osmericReadBlock(src, first, last)
     error('Osmeric:badInput', '%s: cannot be opened for reading', src.dataFile);
   end
   [precision, words] = wordsOf(src);
-  if numel(starts) > 1
-    V = zeros(last - first + 1, src.class);
+  % The file's byte order set each word; the two words of a 64-bit value
+  % follow the same order and must match this machine's.
+  [~, ~, endian] = computer();
+  swap = src.bytes == 8 && src.msb ~= (endian == 'B');
+  extent = last - first + 1;
+  [spans, columns] = spansOf(src, starts, runLength, extent);
+  if numel(spans) > 1
+    V = zeros(extent, src.class);
   end
-  for k = 1:numel(starts)
-    complete = fseek(fid, src.dataOffset + starts(k) * src.bytes, 'bof') == 0;
+  done = 0;
+  for k = 1:numel(spans)
+    % A span of several columns reads the rows between their runs too.
+    count = (columns(k) - 1) * src.size(1) + runLength;
+    complete = fseek(fid, src.dataOffset + spans(k) * src.bytes, 'bof') == 0;
     if complete
-      data = fread(fid, runLength * words, precision);
-      complete = numel(data) == runLength * words;
+      data = fread(fid, count * words, precision);
+      complete = numel(data) == count * words;
     end
     if ~complete
       fclose(fid);
       error('Osmeric:badInput', '%s: the data ends before the %.0f bytes its header gives', ...
             src.dataFile, prod(src.size) * src.bytes);
     end
-    if numel(starts) == 1
-      V = reshape(elementsOf(data, src), last - first + 1);
+    values = elementsOf(data, src.class, swap);
+    if columns(k) > 1
+      values(columns(k) * src.size(1)) = 0;
+      values = reshape(values, src.size(1), columns(k));
+      values = values(1:runLength, :);
+    end
+    if numel(spans) == 1
+      V = reshape(values, extent);
     else
-      V((k - 1) * runLength + (1:runLength)) = elementsOf(data, src);
+      V(done + 1:done + numel(values)) = values;
+      done = done + numel(values);
     end
   end
   fclose(fid);
+end
+
+function [spans, columns] = spansOf(src, starts, runLength, extent)
+% The reads of a block: one per run, or, when the block cuts the rows
+% and the rows left out between two runs are few (64 KiB or less, cheaper
+% to read than to seek over), one per group of columns of at most 16 MiB.
+  skipped = (src.size(1) - runLength) * src.bytes;
+  if numel(starts) == 1 || runLength == src.size(1) || skipped > 65536
+    spans = starts;
+    columns = ones(size(starts));
+    return;
+  end
+  lines = reshape(starts, extent(2), []);
+  per = max(1, floor(16777216 / (src.size(1) * src.bytes)));
+  firsts = 1:per:extent(2);
+  spans = reshape(lines(firsts, :), [], 1);
+  columns = repmat(min(per, extent(2) - firsts + 1)', size(lines, 2), 1);
 end
 
 function [precision, words] = wordsOf(src)
@@ -59,23 +93,16 @@ function [precision, words] = wordsOf(src)
   end
 end
 
-function values = elementsOf(data, src)
-  if src.bytes < 8
-    if ~isa(data, src.class)
-      values = typecast(data, src.class);
-    else
-      values = data;
-    end
-    return;
-  end
-  % The file's byte order set each word; its word order follows the same
-  % byte order and must match this machine's.
-  [~, ~, endian] = computer();
-  if src.msb ~= (endian == 'B')
+function values = elementsOf(data, cls, swap)
+  if swap
     data = reshape(data, 2, []);
     data = data([2 1], :);
   end
-  values = typecast(data(:), src.class);
+  if ~isa(data, cls)
+    values = typecast(data(:), cls);
+  else
+    values = data;
+  end
 end
 
 function V = readSlices(src, first, last)
