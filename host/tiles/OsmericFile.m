@@ -259,7 +259,7 @@ end
 %! assert(isequal(R, Osmeric(I, 7)));
 %! confirm_recursive_rmdir(false, 'local');
 %! rmdir(folder, 's');
-%!error <Osmeric:badInput> OsmericFile(tempname(), 3, [tempname() '.mhd'])
+%!error <no such file> OsmericFile(tempname(), 3, [tempname() '.mhd'])
 
 %!demo
 %! % A volume written to a file, computed in tiles of at most 1 MiB each.
