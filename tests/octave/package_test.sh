@@ -26,5 +26,10 @@ HOME=$scratch "$octave" -q -H --norc --no-window-system --eval "
   catch err
     assert (err.identifier, 'Osmeric:badArgument');
   end_try_catch
+  [n, nmax] = test ('Osmeric', 'quiet', stdout);
+  assert (nmax > 0 && n == nmax, 'test Osmeric: %d of %d passed', n, nmax);
+  demo ('Osmeric');
+  description = evalc ('pkg describe osmeric');
+  assert (! isempty (strfind (description, 'R = Osmeric(I, D) sums 1 - I')), description);
   printf ('the package works\n');
 "
