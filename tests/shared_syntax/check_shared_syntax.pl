@@ -2,11 +2,12 @@
 # check_shared_syntax.pl FILE_OR_FOLDER...
 #   Lists the Octave-only syntax in .m files meant for MATLAB and Octave alike:
 #   # comments, ! and !=, ++ and the compound assignments (+= -= *= /= ^=),
-#   the end... keywords (endif, endfunction, end_try_catch, ...),
+#   the end... keywords (endif, endfunction, end_try_catch and the others),
 #   double-quoted strings, printf, puts and fputs, unwind_protect. Comments,
-#   %{ %} blocks among them, and single-quoted strings are not looked into,
-#   so %!test blocks (Octave-only by nature) are left alone. Exits 1 when
-#   anything is found. A folder stands for its .m files, at any depth.
+#   %{ %} blocks among them, the text after a continuation (...) and
+#   single-quoted strings are not looked into, so %!test blocks (Octave-only
+#   by nature) are left alone. Exits 1 when anything is found. A folder
+#   stands for its .m files, at any depth.
 # check_shared_syntax.pl --fixtures OCTAVE_ONLY SHARED
 #   Checks the checker: every non-blank line of OCTAVE_ONLY must be found,
 #   no line of SHARED.
@@ -42,7 +43,8 @@ sub code_of {
       $previous = "'";
       next;
     }
-    last if $c eq '%';
+    # A comment, or the rest of a continued line, which MATLAB skips too.
+    last if $c eq '%' || join('', @chars[$i .. ($i + 2 < @chars ? $i + 2 : $#chars)]) eq '...';
     return (undef, 'a # comment') if $c eq '#';
     return (undef, '! or != (MATLAB has ~ and ~=)') if $c eq '!';
     return (undef, 'a double-quoted string') if $c eq '"';

@@ -14,6 +14,8 @@ function y = shared(x)
   fprintf('%d\n', x);
   w = [1 -1]; v = a.^-2;
   q = t{1}';
+  r = [1, ... # the rest of a continued line is a comment, "quotes" and ! too
+       2];
 end
 
 %!test
