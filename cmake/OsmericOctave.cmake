@@ -176,6 +176,7 @@ add_custom_command(OUTPUT ${OSMERIC_OCTAVE_PACKAGE}
           ${PROJECT_SOURCE_DIR}/host/octave/package/INDEX
           ${PROJECT_SOURCE_DIR}/host/octave/package/COPYING
           ${OSMERIC_TILES_FILES}
+          ${PROJECT_SOURCE_DIR}/host/Osmeric.m  # its test and demo blocks
           ${OSMERIC_OCTAVE_EXPORT_FILE}
           osmeric_octave  # rebuilt whenever the plug-in's sources change
   COMMENT "Octave package ${_osmeric_package}.tar.gz"

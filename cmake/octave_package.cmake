@@ -11,6 +11,9 @@ file(MAKE_DIRECTORY ${root}/src/term ${root}/src/host/octave)
 file(COPY ${WORK_DIR}/DESCRIPTION ${SOURCE_DIR}/host/octave/package/INDEX
           ${SOURCE_DIR}/host/octave/package/COPYING DESTINATION ${root})
 file(COPY ${WORK_DIR}/Makefile ${EXPORT_FILE} ${HELP_HEADER} DESTINATION ${root}/src)
+# pkg installs src/*tst beside the plug-in, where "test Osmeric" and "demo
+# Osmeric" find the %! blocks of the help file.
+file(COPY_FILE ${SOURCE_DIR}/host/Osmeric.m ${root}/src/Osmeric.cc-tst)
 file(GLOB term ${SOURCE_DIR}/term/*.h ${SOURCE_DIR}/term/*.cpp)
 file(COPY ${term} DESTINATION ${root}/src/term)
 file(GLOB host ${SOURCE_DIR}/host/*.h ${SOURCE_DIR}/host/host_array.cpp

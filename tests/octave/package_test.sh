@@ -31,5 +31,10 @@ HOME=$scratch "$octave" -q -H --norc --no-window-system --eval "
   I = rand (20, 21, 22);
   assert (isequal (OsmericTiled (I, 9, 'MaxElements', 2000), Osmeric (I, 9)));
   assert (! isempty (strfind (evalc ('help OsmericFile'), 'Shares')));
+  [n, nmax] = test ('Osmeric', 'quiet', stdout);
+  assert (nmax > 0 && n == nmax, 'test Osmeric: %d of %d passed', n, nmax);
+  demo ('Osmeric');
+  description = evalc ('pkg describe osmeric');
+  assert (! isempty (strfind (description, 'R = Osmeric(I, D) sums 1 - I')), description);
   printf ('the package works\n');
 "

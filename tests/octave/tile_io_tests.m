@@ -106,7 +106,7 @@
 %!       src = osmericOpenInput (path);
 %!       assert (src.size, [sz ones(1, 4 - numel (sz))]);
 %!       assert (src.class, types{t, 2});
-%!       assert (src.ndims, numel (sz));
+%!       assert ([src.ndims, src.bytes], [numel(sz), types{t, 3}]);
 %!       assert (isempty (src.spacing) && isempty (src.offset));
 %!       assert_blocks (src, A);
 %!       delete (path);
@@ -205,7 +205,7 @@
 %!     write_bytes (fullfile (folder, "notes.txt"), uint8 ("not a slice"));
 %!     src = osmericOpenInput (folder);
 %!     assert (src.size, [7 5 3 1]);
-%!     assert (src.ndims, 3);
+%!     assert ([src.ndims, src.bytes], [3, 1 + strcmp(cls{1}, "uint16")]);
 %!     assert (isempty (src.spacing) && isempty (src.offset));
 %!     assert_blocks (src, A);
 %!     remove_folder (folder);

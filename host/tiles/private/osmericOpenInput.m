@@ -10,6 +10,7 @@ function src = osmericOpenInput(path)
 %     spacing  ElementSpacing as read, or []
 %     offset   Offset (or Position, or Origin) as read, or []
 %     ndims    NDims (3 for slices)
+%     bytes    the bytes of one element as read
 %   A file or folder that cannot be read exactly raises Osmeric:badInput
 %   with a message naming it and what is wrong.
 
@@ -270,7 +271,7 @@ function src = openSlices(folder)
   src.spacing = [];
   src.offset = [];
   src.ndims = 3;
-  src.bytes = [];
+  src.bytes = numel(typecast(zeros(1, 1, src.class), 'uint8'));
 end
 
 function info = sliceInfo(file)

@@ -87,13 +87,10 @@ function [firsts, lasts, offsets] = partsOf(first, last, most)
   offsets = zeros(0, 1);
   for outer = 0:prod(extent(axis + 1:4)) - 1
     index = zeros(1, 4);
-    if axis < 4
-      [index(axis + 1:4)] = deal(0);
-      remaining = outer;
-      for a = axis + 1:4
-        index(a) = mod(remaining, extent(a));
-        remaining = floor(remaining / extent(a));
-      end
+    remaining = outer;
+    for a = axis + 1:4
+      index(a) = mod(remaining, extent(a));
+      remaining = floor(remaining / extent(a));
     end
     for from = 0:step:extent(axis) - 1
       f = first + index;
