@@ -213,8 +213,8 @@
 %!error <pairs> OsmericTiled (1, 3, "MaxElements")
 
 ## From a file to a file: every class, slabs of pages, and tiles that cut
-## rows and columns too; single and double output; the same bits as one
-## call, in the shape Osmeric returns for the variant.
+## rows and columns too; single and double output; a folder of slices; the
+## same bits as one call, in the shape Osmeric returns for the variant.
 %!function check_file (folder, A, type, D, m, outType, label)
 %!  input = fullfile (folder, "in.mhd");
 %!  output = fullfile (folder, "out.mhd");
@@ -252,6 +252,15 @@
 %!     endfor
 %!   endfor
 %! endfor
+%! ## A folder of PNG slices, one page each.
+%! A = sample ([30 31 12], "uint16");
+%! mkdir (fullfile (folder, "slices"));
+%! for k = 1:12
+%!   imwrite (A(:,:,k), fullfile (folder, "slices", sprintf ("slice%02d.png", k)));
+%! endfor
+%! output = fullfile (folder, "slices.mhd");
+%! OsmericFile (fullfile (folder, "slices"), 5, output, "MaxElements", 30 * 31 * 6, "Verbose", false);
+%! same_bits (read_output (output), Osmeric (A, 5), "slices");
 %! remove_folder (folder);
 
 ## Stopped and resumed: a run that did only part of the tiles (here one
