@@ -25,7 +25,7 @@ function out = osmericCreateOutput(outPath, size4, outType, spacing, offset, ndi
                'size', size4, 'class', outType, 'bytes', bytes, ...
                'spacing', spacing, 'offset', offset, 'ndims', ndims);
   total = prod(size4) * bytes;
-  if exist(out.dataFile, 'file') ~= 2
+  if ~present(out.dataFile)
     createDataFile(out.dataFile, total);
   end
   listing = dir(out.dataFile);
@@ -43,7 +43,7 @@ function createDataFile(dataFile, total)
   partial = fullfile(folder, [name '.raw.' suffix]);
   fid = fopen(partial, 'w');
   if fid < 0
-    error('Osmeric:writeFailed', '%s: cannot be created', partial);
+    error('Osmeric:writeFailed', '%s: cannot be created (as %s)', dataFile, partial);
   end
   chunk = 16777216;
   zero = zeros(min(chunk, total), 1, 'uint8');
@@ -63,10 +63,15 @@ function createDataFile(dataFile, total)
   end
   % Without hard links (MATLAB, some file systems) a file that appeared
   % meanwhile is still kept.
-  if ~linked && exist(dataFile, 'file') ~= 2
+  if ~linked && ~present(dataFile)
     movefile(partial, dataFile);
   end
-  if exist(partial, 'file') == 2
+  if isfile(partial)
     delete(partial);
   end
+end
+
+function found = present(path)
+% Any file under that name, of whatever kind, and not one on the load path.
+  found = ~isempty(dir(path));
 end

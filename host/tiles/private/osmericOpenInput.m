@@ -14,9 +14,9 @@ function src = osmericOpenInput(path)
 %   A file or folder that cannot be read exactly raises Osmeric:badInput
 %   with a message naming it and what is wrong.
 
-  if exist(path, 'dir') == 7
+  if isfolder(path)
     src = openSlices(path);
-  elseif exist(path, 'file') ~= 2
+  elseif ~isfile(path)
     fail(path, 'no such file or folder');
   else
     src = openMetaImage(path);

@@ -38,7 +38,7 @@ function osmericWriteHeader(out)
     fclose(fid);
   end
   if ~written
-    if exist(partial, 'file') == 2
+    if isfile(partial)
       delete(partial);
     end
     error('Osmeric:writeFailed', '%s: the header could not be written (disk full?)', out.path);
