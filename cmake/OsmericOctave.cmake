@@ -83,7 +83,16 @@ function(osmeric_add_oct target)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${OSMERIC_OCTAVE_EXPORT_FILE})
   # Where the plug-in is missing or cannot load, Osmeric.m says so.
   configure_file(${PROJECT_SOURCE_DIR}/host/Osmeric.m ${OCT_OUTPUT_DIRECTORY}/Osmeric.m COPYONLY)
+  # The tiled and file functions beside it, so that the folder on the path
+  # gives them too; they learn the variant from the plug-in they find.
+  foreach(file ${OSMERIC_TILES_FILES})
+    file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR}/host/tiles ${file})
+    configure_file(${file} ${OCT_OUTPUT_DIRECTORY}/${name} COPYONLY)
+  endforeach()
 endfunction()
+
+file(GLOB OSMERIC_TILES_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/tiles/*.m
+     ${PROJECT_SOURCE_DIR}/host/tiles/private/*.m)
 
 osmeric_add_oct(osmeric_octave VARIANT volumetric OUTPUT_DIRECTORY ${OSMERIC_OCTAVE_DIR})
 osmeric_add_oct(osmeric_octave_planar VARIANT planar OUTPUT_DIRECTORY ${OSMERIC_OCTAVE_DIR}/planar)
@@ -156,6 +165,8 @@ add_custom_command(OUTPUT ${OSMERIC_OCTAVE_PACKAGE}
           ${_osmeric_package_work}/Makefile ${_osmeric_package_work}/DESCRIPTION
           ${PROJECT_SOURCE_DIR}/host/octave/package/INDEX
           ${PROJECT_SOURCE_DIR}/host/octave/package/COPYING
+          ${OSMERIC_TILES_FILES}
+          ${PROJECT_SOURCE_DIR}/host/Osmeric.m  # its test and demo blocks
           ${OSMERIC_OCTAVE_EXPORT_FILE}
           ${OSMERIC_INSTRUCTION_SET_LIST_DIR}/instruction_set_list.h
           osmeric_octave  # rebuilt whenever the plug-in's sources change

@@ -2,14 +2,18 @@
 #       -DEXPORT_FILE=... -DSET_LIST=...
 #       -P octave_package.cmake
 # Lays out the Octave package in WORK_DIR/NAME and packs it as NAME.tar.gz:
-# DESCRIPTION, INDEX, COPYING, and src/ with the Makefile that pkg runs, the
-# sources it builds, the generated help and list of instruction sets.
+# DESCRIPTION, INDEX, COPYING, inst/ with the .m functions and their private
+# helpers, and src/ with the Makefile that pkg runs, the sources it builds,
+# the generated help and list of instruction sets.
 set(root ${WORK_DIR}/${NAME})
 file(REMOVE_RECURSE ${root})
 file(MAKE_DIRECTORY ${root}/src/term ${root}/src/host/octave)
 file(COPY ${WORK_DIR}/DESCRIPTION ${SOURCE_DIR}/host/octave/package/INDEX
           ${SOURCE_DIR}/host/octave/package/COPYING DESTINATION ${root})
 file(COPY ${WORK_DIR}/Makefile ${EXPORT_FILE} ${HELP_HEADER} ${SET_LIST} DESTINATION ${root}/src)
+# pkg installs src/*tst beside the plug-in, where "test Osmeric" and "demo
+# Osmeric" find the %! blocks of the help file.
+file(COPY_FILE ${SOURCE_DIR}/host/Osmeric.m ${root}/src/Osmeric.cc-tst)
 file(GLOB term ${SOURCE_DIR}/term/*.h ${SOURCE_DIR}/term/*.cpp)
 file(COPY ${term} DESTINATION ${root}/src/term)
 file(GLOB host ${SOURCE_DIR}/host/*.h ${SOURCE_DIR}/host/host_messages.cpp
@@ -17,6 +21,9 @@ file(GLOB host ${SOURCE_DIR}/host/*.h ${SOURCE_DIR}/host/host_messages.cpp
 file(COPY ${host} DESTINATION ${root}/src/host)
 file(GLOB octave ${SOURCE_DIR}/host/octave/*.h ${SOURCE_DIR}/host/octave/*.cpp)
 file(COPY ${octave} DESTINATION ${root}/src/host/octave)
+# The tiled and file functions, with their private helpers, as Octave code.
+file(GLOB tiles ${SOURCE_DIR}/host/tiles/*.m)
+file(COPY ${tiles} ${SOURCE_DIR}/host/tiles/private DESTINATION ${root}/inst)
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${NAME}.tar.gz ${NAME}
   WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE failed)
 if(failed)

@@ -15,8 +15,10 @@ function varargout = Osmeric(varargin)
 %     is truncated toward zero. 5, single(5.8), int8(5) and [5 7 9] all give
 %     5; true gives 1; 2.9 gives 2. A diameter whose truncation is 0 or
 %     less (0.5, -7), or does not fit a signed 32-bit integer (NaN, Inf,
-%     -Inf, 3e9), gives an empty footprint and a result of zeros. Diameters
-%     from 46341 to 2147483647 are refused.
+%     -Inf, 3e9), gives an empty footprint and a result of zeros; so does
+%     2147483647, which is 2^31 in single precision. Diameters from 46341
+%     to 2147483520, the largest single-precision value below 2^31, are
+%     refused (2147483583 too, which single precision rounds to 2147483520).
 %
 %     The footprint holds the integer offsets v, one per axis, with
 %     |v|^2 < D^2/4: a ball over rows, columns and pages, or a disc over rows
@@ -106,9 +108,13 @@ function varargout = Osmeric(varargin)
 %     always single-threaded: their workers would have to be joined at
 %     unload, under the loader lock, which the threads need themselves.
 %
-%   Ctrl-C
+%   Ctrl-C and termination
 %     GNU Octave: Ctrl-C stops a call within about 0.2 s, with no result
 %     assigned and every buffer released; the next call works as usual.
+%     A termination request (SIGTERM, as timeout or a cancelled batch job
+%     sends it) stops a call as promptly, and Octave then ends as it does
+%     on SIGTERM. Another signal that Octave catches during a call (a child
+%     process ending) makes the call start again: the same result, later.
 %     MATLAB: the plug-ins use only six array functions of the host and no
 %     other service of it, so they cannot see MATLAB's Ctrl-C: a call runs
 %     to its end.
@@ -116,7 +122,7 @@ function varargout = Osmeric(varargin)
 %   Errors
 %     A call with fewer than two arguments, a diameter argument with no
 %     readable element (empty, char, cell, struct, sparse), a diameter from
-%     46341 on, or an argument with an extent of 2^31 or more or with 2^32
+%     46341 to 2147483520, or an argument with an extent of 2^31 or more or with 2^32
 %     elements or more (2^30 in the 32-bit Windows plug-in) is refused; so is
 %     a call whose images do not fit in memory. No result is returned.
 %       GNU Octave: the call raises one ordinary error, which try/catch
@@ -151,3 +157,108 @@ function varargout = Osmeric(varargin)
          '  GNU Octave: addpath(''<sources>/build/octave'')  (the ball; build/octave/planar for the disc)\n' ...
          '  MATLAB:     addpath(''<sources>/build'')  (Osmeric.mexa64)'], here);
 end
+
+% Run by "test Osmeric" in GNU Octave, against the plug-in on the path.
+%!shared volumetric
+%! volumetric = ndims (Osmeric (zeros (1, 1, 2, 2), 1)) == 4;
+
+% Diameter: its first element, in single precision, truncated: 4.99999999
+% is 5 in single precision.
+%!test
+%! I = rand (6, 5, 4);
+%! for D = {single(5.8), int8(5), [5 7 9], 4.99999999}
+%!   assert (Osmeric (I, D{1}), Osmeric (I, 5));
+%! end
+%! assert (Osmeric (I, true), Osmeric (I, 1));
+%! assert (Osmeric (I, 2.9), Osmeric (I, 2));
+%! for D = {0.5, -7, NaN, Inf, -Inf, 3e9, 2147483584, 2147483647}
+%!   assert (Osmeric (I, D{1}), zeros (size (I)));
+%! end
+%!error <diameter 46341 is above the largest supported diameter 46340> Osmeric (0, 46341)
+%!error <diameter 2147483520 is above> Osmeric (0, 2147483520)
+%!error <diameter 2147483520 is above> Osmeric (0, 2147483583)
+%!error id=Osmeric:badArgument Osmeric (0, single (2147483520))
+
+% The footprint: |v|^2 < D^2/4, a ball of 19, 27 and 389 points for D = 3,
+% 4 and 9, or a disc; on a zero image each sum is the point count.
+%!test
+%! for D = [1 2 3 4 9]
+%!   [x, y, z] = ndgrid (-D:D);
+%!   if (volumetric)
+%!     points = nnz (x.^2 + y.^2 + z.^2 < D^2 / 4);
+%!     R = Osmeric (zeros (21, 21, 21), D);
+%!     assert (R(11, 11, 11), points);
+%!   else
+%!     points = nnz (x(:, :, 1).^2 + y(:, :, 1).^2 < D^2 / 4);
+%!     R = Osmeric (zeros (21, 21, 2), D);
+%!     assert (R(11, 11, :), points * ones (1, 1, 2));
+%!   end
+%!   assert (points == 1 || ! volumetric || points == [19 27 389](D == [3 4 9]));
+%! end
+
+% The mirror rule on a row [a b c d]: at a, the footprint's column offsets
+% -1 and +1 both read b; the row of one pixel, and the single page, read
+% themselves.
+%!test
+%! R = Osmeric ([0.5 0.25 0 0], 3);
+%! if (volumetric)
+%!   assert (R(1), 9 * 0.5 + 10 * 0.75);
+%! else
+%!   assert (R(1), 3 * 0.5 + 6 * 0.75);
+%! end
+
+% The result's shape per variant.
+%!test
+%! if (volumetric)
+%!   assert (size (Osmeric (zeros (3, 4, 5, 2), 3)), [3 4 5 2]);
+%! else
+%!   assert (size (Osmeric (zeros (3, 4, 5, 2), 3)), [3 4 2]);
+%! end
+%! assert (size (Osmeric (zeros (3, 4), 3)), [3 4]);
+
+% Classes: converted to single first; other classes give an empty result.
+%!test
+%! assert (Osmeric (int32 (16777217), 1), 1 - 16777216);
+%! assert (Osmeric (0.1, 1), double (single (1) - single (0.1)));
+%! assert (Osmeric (complex (0.5, 3), 1), 0.5);
+%! assert (Osmeric (uint8 ([0 1; 2 3]), 1), [1 0; -1 -2]);
+%! for I = {'abc', {1}, struct('a', 1), @sin, sparse(1), zeros(0, 3)}
+%!   assert (size (Osmeric (I{1}, 3)), [0 0 0 0]);
+%! end
+
+% Saturation: once a sum reaches 2^24 adding 1 changes it no more.
+%!test
+%! if (volumetric)
+%!   [below, from] = deal (317, 318);
+%! else
+%!   [below, from] = deal (4621, 4622);
+%! end
+%! assert (Osmeric (0, below) < 16777216);
+%! assert (Osmeric (0, from), 16777216);
+
+%!error <expected R = Osmeric\(I, D\)> Osmeric (1)
+%!error id=Osmeric:badArgument Osmeric (1, [])
+%!error id=Osmeric:badArgument Osmeric (1, 'a')
+
+% The example above.
+%!test
+%! [x, y, z] = ndgrid (-20:20);
+%! R = Osmeric (double (x.^2 + y.^2 + z.^2 < 15^2), 9);
+%! assert (R(21, 21, 21), 0);
+%! if (volumetric)
+%!   assert (R(1, 1, 1), 389);
+%! end
+
+%!demo
+%! % A ball of ones in a volume of zeros: the term is 0 deep inside the
+%! % ball, the footprint's point count far outside it, and between the two
+%! % across the ball's surface.
+%! [x, y, z] = ndgrid (-20:20);
+%! I = double (x.^2 + y.^2 + z.^2 < 15^2);
+%! tic;
+%! R = Osmeric (I, 9);
+%! fprintf ('R = Osmeric(I, 9) on a %d x %d x %d ball of ones: %.3f s\n', size (I), toc);
+%! fprintf ('R(21, 21, 21) = %g, inside the ball\n', R(21, 21, 21));
+%! fprintf ('R(1, 1, 1) = %g, outside it\n', R(1, 1, 1));
+%! fprintf ('along the middle row, across the surface:\n');
+%! disp (R(21, 1:21, 21));

@@ -2,7 +2,8 @@
 // with the deliverable's variant. The arguments are read where Octave holds
 // them and the result is written once, into the array that is returned.
 // Every failure becomes one Octave error once the call's images are
-// released; Ctrl-C stops the kernel and reaches Octave as its interrupt.
+// released; Ctrl-C stops the kernel and reaches Octave as its interrupt,
+// and so does a termination, which then ends Octave.
 #include <new>
 
 #include <octave/oct.h>
@@ -93,26 +94,32 @@ DEFUN_DLD(Osmeric, args, , kOsmericHelp) {
   // Octave reports the error; the library's own line on standard error
   // would tell it twice. The mode is this plug-in's copy of the library's.
   cimg_library::cimg::exception_mode(0);
-  OctaveCallError failure = internalFailure("");  // each handler but the interrupt's sets it
-  bool interrupted = false;
-  try {
-    OctaveCallHost host{args, octave_value()};
-    osmericCall<kPlanar>(host);
-    return ovl(host.result);
-  } catch (const OctaveCallError& e) {
-    failure = e;
-  } catch (const KernelCancelled&) {
-    interrupted = true;
-  } catch (const octave::interrupt_exception&) {  // from Octave's own loops
-    interrupted = true;
-  } catch (const std::bad_alloc&) {
-    failure = callOutOfMemory();
-  } catch (const CImgException& e) {
-    failure = imageLibraryFailure(e.what());
-  } catch (const std::exception& e) {
-    failure = internalFailure(e.what());
+  OctaveCallError failure = internalFailure("");  // each handler that ends the call sets it
+  for (;;) {
+    handOctaveItsSignals();
+    bool stopped = false;
+    bool interrupted = false;
+    try {
+      OctaveCallHost host{args, octave_value()};
+      osmericCall<kPlanar>(host);
+      return ovl(host.result);
+    } catch (const OctaveCallError& e) {
+      failure = e;
+    } catch (const KernelCancelled&) {
+      stopped = true;
+    } catch (const octave::interrupt_exception&) {  // from Octave's own loops
+      interrupted = true;
+    } catch (const std::bad_alloc&) {
+      failure = callOutOfMemory();
+    } catch (const CImgException& e) {
+      failure = imageLibraryFailure(e.what());
+    } catch (const std::exception& e) {
+      failure = internalFailure(e.what());
+    }
+    // Outside the handlers: the exception objects and every image are gone.
+    if (interrupted) raiseOctaveInterrupt();
+    if (!stopped) break;
+    handOctaveTheStop();
   }
-  // Outside the handlers: the exception objects and every image are gone.
-  if (interrupted) raiseOctaveInterrupt();
   error_with_id(failure.identifier(), "%s", failure.what());
 }

@@ -26,5 +26,15 @@ HOME=$scratch "$octave" -q -H --norc --no-window-system --eval "
   catch err
     assert (err.identifier, 'Osmeric:badArgument');
   end_try_catch
+  % The tiled and file functions come with it, their private helpers too.
+  assert (strncmp (which ('OsmericFile'), '$scratch', numel ('$scratch')));
+  I = rand (20, 21, 22);
+  assert (isequal (OsmericTiled (I, 9, 'MaxElements', 2000), Osmeric (I, 9)));
+  assert (! isempty (strfind (evalc ('help OsmericFile'), 'Shares')));
+  [n, nmax] = test ('Osmeric', 'quiet', stdout);
+  assert (nmax > 0 && n == nmax, 'test Osmeric: %d of %d passed', n, nmax);
+  demo ('Osmeric');
+  description = evalc ('pkg describe osmeric');
+  assert (! isempty (strfind (description, 'R = Osmeric(I, D) sums 1 - I')), description);
   printf ('the package works\n');
 "
