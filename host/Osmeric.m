@@ -92,8 +92,9 @@ function varargout = Osmeric(varargin)
 %     as the single-precision copy exists.
 %
 %     Threads: a call runs on the thread that makes it. The parallel build
-%     (cmake --preset linux-parallel, or octave-parallel for the Octave
-%     plug-ins) spreads each large call over the hardware threads, with the
+%     (cmake --preset linux-parallel, then cmake --build --preset
+%     linux-parallel, or --preset octave-parallel for the Octave plug-ins
+%     alone) spreads each large call over the hardware threads, with the
 %     same bits; small calls stay on the calling thread. On 15 shared cores
 %     of an AMD EPYC machine, large volumes ran 3 to 10 times as fast as on
 %     one thread, large planes 2 to 4 times. Its threads are joined when
