@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Every test, in five build directories:
+# Every test, in six build directories:
 #   build       Release: unit and end-to-end tests, the fuzz corpus replay,
 #               and the end-to-end tests once more under valgrind's memcheck;
+#   build-parallel  its Octave plug-in, in a SLURM job array on a cluster of
+#               this machine alone (scripts/slurm-check.sh, as root);
 #   build-w32   the 32-bit Windows plug-in, cross-built and run under Wine;
 #   build-asan  Debug, everything under AddressSanitizer and UBSan (GCC);
 #   build-tsan  the parallel build under ThreadSanitizer (GCC), without the
@@ -10,13 +12,13 @@
 #   build-fuzz  clang and libFuzzer: a bounded run from the seed corpus.
 # OSMERIC_JOBS sets the parallelism (default: all cores); OSMERIC_FUZZ_SECONDS
 # the length of the fuzzing run (default 60). OSMERIC_STAGES, a list of stage
-# names (release windows asan tsan fuzz), runs only those.
+# names (release slurm windows asan tsan fuzz), runs only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 jobs=${OSMERIC_JOBS:-$(nproc)}
 fuzz_seconds=${OSMERIC_FUZZ_SECONDS:-60}
-stages=" ${OSMERIC_STAGES:-release windows asan tsan fuzz} "
+stages=" ${OSMERIC_STAGES:-release slurm windows asan tsan fuzz} "
 
 # stage NAME TITLE FUNCTION: runs FUNCTION under its title and gives its time.
 stage() {
@@ -46,6 +48,12 @@ release() {
   ctest --test-dir build --output-on-failure -j"$jobs" --no-tests=error
 }
 
+slurm() {
+  cmake --preset linux-parallel
+  cmake --build --preset octave-parallel -j"$jobs"
+  scripts/slurm-check.sh build-parallel/octave
+}
+
 windows() {
   # A fresh Wine prefix each run, made before ctest lists the tests.
   cmake --preset windows-x86
@@ -65,6 +73,7 @@ fuzz() {
 }
 
 stage release "Release build and tests" release
+stage slurm "A SLURM job array of the parallel Octave plug-in" slurm
 stage windows "Windows plug-in under Wine" windows
 stage asan "AddressSanitizer and UndefinedBehaviorSanitizer" asan
 stage tsan "ThreadSanitizer, the parallel build" tsan
