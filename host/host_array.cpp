@@ -3,7 +3,7 @@
 #include <new>
 
 #include "mex_api.h"
-#include "term/image_allocation.h"
+#include "term/huge_page_advice.h"
 
 namespace {
 
