@@ -1,0 +1,101 @@
+function plan = osmericPlan(caller, inSize, r, planar, maxElements, memoryLimit, bytesPerElement)
+%OSMERICPLAN  The tiles that cut an image into plug-in calls.
+%   plan = osmericPlan(caller, inSize, r, planar, maxElements, memoryLimit,
+%   bytesPerElement) cuts an input of size inSize (1x4) for a footprint of
+%   reach r so that no tile, its halo included, holds more than maxElements
+%   elements, an extent of 2^31 or more, or more than memoryLimit bytes at
+%   bytesPerElement. The plan depends on nothing else.
+%
+%   The tiles cut the result's axes: rows, columns, pages and channels of
+%   the volumetric result; rows, columns and pages (the planar plug-in's
+%   channels) of the planar one, whose 4-D input gives only each channel's
+%   first page. Spatial axes carry a halo of r on every side that faces
+%   another tile; the halo stops at the image's true borders, where the
+%   plug-in's mirror gives what the whole image would. Channels (and the
+%   planar plug-in's pages) are cut with no halo.
+%
+%   The last axis is cut first, into slabs as thick as the limits allow, so
+%   that a slab is one read; the axes before it are cut only when a slab
+%   of the thinnest useful thickness does not fit. An error names the
+%   smallest 'MaxElements' or 'MemoryLimit' that would work when even the
+%   smallest tile with its halo does not fit.
+%
+%   Fields: inSize, planar, firstPages (planar 4-D input), size (the
+%   result's, 1x4), halo, core (the core's extent per axis), counts (tiles
+%   per axis), total, and wholeFits (the whole input fits one call).
+
+  plan.inSize = inSize;
+  plan.planar = planar;
+  plan.firstPages = planar && inSize(4) > 1;
+  if plan.firstPages
+    plan.size = [inSize(1:2), inSize(4), 1];
+  else
+    plan.size = inSize;
+  end
+  if planar
+    plan.halo = [r, r, 0, 0];
+  else
+    plan.halo = [r, r, r, 0];
+  end
+  fits = @(extent) prod(extent) <= maxElements && all(extent < 2^31) && ...
+                   prod(extent) * bytesPerElement <= memoryLimit;
+  plan.wholeFits = fits(inSize);
+
+  N = plan.size;
+  h = plan.halo;
+  thinnest = min(N, 1 + 2 * h);
+  if ~fits(thinnest)
+    tooLarge(caller, thinnest, r, maxElements, memoryLimit, bytesPerElement);
+  end
+  core = N;
+  extent = N;
+  for a = 4:-1:1
+    % The axes before a are whole yet; those after it are cut already.
+    others = prod(extent([1:a - 1, a + 1:4]));
+    if any(extent(1:a - 1) >= 2^31)
+      widest = 0;
+    else
+      widest = min([floor(maxElements / others), ...
+                    floor(memoryLimit / (bytesPerElement * others)), 2^31 - 1]);
+    end
+    if widest >= N(a)
+      break;
+    end
+    c = widest - 2 * h(a);
+    slabsFit = c >= 1;
+    if ~slabsFit
+      % No slab across the axes before a fits: the thickest of a few thin
+      % ones that still leaves those axes a tile that fits.
+      for candidate = unique([2 * h(a), h(a), 1])
+        trial = [thinnest(1:a - 1), min(N(a), candidate + 2 * h(a)), extent(a + 1:4)];
+        if candidate >= 1 && fits(trial)
+          c = candidate;
+        end
+      end
+    end
+    % As many tiles as this core needs, their cores made even.
+    core(a) = ceil(N(a) / ceil(N(a) / c));
+    extent(a) = min(N(a), core(a) + 2 * h(a));
+    if slabsFit
+      break;
+    end
+  end
+  plan.core = core;
+  plan.counts = ceil(N ./ core);
+  plan.total = prod(plan.counts);
+end
+
+function tooLarge(caller, thinnest, r, maxElements, memoryLimit, bytesPerElement)
+  elements = prod(thinnest);
+  shape = sprintf('%dx%dx%dx%d', thinnest);
+  if elements > maxElements || any(thinnest >= 2^31)
+    error('Osmeric:tileTooLarge', ...
+          ['%s: the smallest tile that carries the halo of %d pixels, %s = %.0f elements, ' ...
+           'exceeds ''MaxElements'' = %.0f; it needs ''MaxElements'' of at least %.0f'], ...
+          caller, r, shape, elements, maxElements, elements);
+  end
+  error('Osmeric:tileTooLarge', ...
+        ['%s: the smallest tile that carries the halo of %d pixels, %s = %.0f elements ' ...
+         'of %d bytes each, exceeds ''MemoryLimit'' = %.0f; it needs ''MemoryLimit'' of at least %.0f'], ...
+        caller, r, shape, elements, bytesPerElement, memoryLimit, elements * bytesPerElement);
+end
