@@ -27,12 +27,13 @@
 //     once, right after two were freed and after 3 s at rest, when the
 //     system may have handed the freed memory back to its hypervisor.
 //
-//   osmeric_call_bench pages [REPETITIONS]
+//   osmeric_call_bench pages [REPETITIONS [PLUGIN...]]
 //     Huge-page advice on fresh memory, in the state the system's memory is
 //     in (scripts/bench-huge-pages.sh runs it with memory fresh and with the
 //     page cache full). For 512 x 512 x 256, g = 3: the call through the
-//     test host, a fresh host array each time, and the export alone, each
-//     with its minor faults. Then every buffer the plug-in advises, fresh
+//     test host, a fresh host array each time, taking turns with the call
+//     of each other volumetric PLUGIN given (another build of it), and the
+//     export alone, each with its minor faults. Then every buffer the plug-in advises, fresh
 //     and written once as the call writes it, in three forms that take
 //     turns in each round: no advice, advice on all its huge pages, and the
 //     plug-in's (at most the huge pages free at the time, faulted in order
@@ -445,27 +446,37 @@ double slowest(const std::vector<double>& values) {
   return *std::max_element(values.begin(), values.end());
 }
 
-void pages(const MexPlugin& volumetric, int repetitions) {
+void pages(const MexPlugin& volumetric, int repetitions, const std::vector<std::string>& others) {
   const Case c{"volume 512x512x256, g = 3", false, {512, 512, 256}, 3};
   const HostArrays arrays = argumentsOf(c);
   const CImg<float> result = kernelOf(c, inputImageOf(c, arrays));
   const long hostPages = static_cast<long>(result.size() * sizeof(double) / 4096);
   std::printf("%s; the host array is %ld pages of 4 KiB; free huge pages now: %zu\n", c.name,
               hostPages, freeHugePages());
-  std::vector<double> call, exportTimes;
-  long callFaults = 0, exportFaults = 0;
+  std::vector<std::unique_ptr<MexPlugin>> compared;
+  for (const std::string& path : others) compared.push_back(std::make_unique<MexPlugin>(path));
+  std::vector<std::vector<double>> calls(1 + compared.size());
+  std::vector<long> callFaults(calls.size());
+  std::vector<double> exportTimes;
+  long exportFaults = 0;
   for (int i = 0; i < repetitions; ++i) {
-    const Timing t = timed([&] { callOnce(volumetric, arrays); });
+    for (std::size_t p = 0; p < calls.size(); ++p) {  // each round starts with the next one
+      const std::size_t k = (i + p) % calls.size();
+      const Timing t = timed([&] { callOnce(k ? *compared[k - 1] : volumetric, arrays); });
+      calls[k].push_back(t.seconds);
+      callFaults[k] += t.faults;
+    }
     const Timing ex = timed([&] { mxTestDestroyArray(makeMatlabArrayFromImage(result)); });
-    call.push_back(t.seconds);
     exportTimes.push_back(ex.seconds);
-    callFaults += t.faults;
     exportFaults += ex.faults;
   }
-  std::printf("  the call: %.3f s (slowest %.3f), %ld faults; the export with its array: %.3f s "
-              "(slowest %.3f), %ld faults, %.4f of the host array's pages\n",
-              median(call), slowest(call), callFaults / repetitions, median(exportTimes),
-              slowest(exportTimes), exportFaults / repetitions,
+  for (std::size_t k = 0; k < calls.size(); ++k)
+    std::printf("  the call, %s: %.3f s (slowest %.3f), %ld faults, %.2f of this build's time\n",
+                k ? others[k - 1].c_str() : "this build", median(calls[k]), slowest(calls[k]),
+                callFaults[k] / repetitions, median(calls[k]) / median(calls[0]));
+  std::printf("  the export with its array: %.3f s (slowest %.3f), %ld faults, %.4f of the host "
+              "array's pages\n",
+              median(exportTimes), slowest(exportTimes), exportFaults / repetitions,
               static_cast<double>(exportFaults) / repetitions / hostPages);
   std::printf("  %-14s %21s %21s %21s %8s %8s %8s %9s\n", "ms (slowest)", "no advice", "all huge",
               "plug-in's", "faults", "all", "plug-in", "plug/none");
@@ -502,7 +513,7 @@ void peak(const MexPlugin& volumetric) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode != "warm" && mode != "fresh" && mode != "pages" && mode != "peak") {
-    std::fprintf(stderr, "usage: %s warm|fresh|pages|peak [REPETITIONS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s warm|fresh|pages|peak [REPETITIONS [PLUGIN...]]\n", argv[0]);
     return 2;
   }
   const int repetitions = argc > 2   ? std::max(1, std::atoi(argv[2]))
@@ -516,7 +527,7 @@ int main(int argc, char** argv) {
   else if (mode == "fresh")
     fresh(volumetric, repetitions);
   else if (mode == "pages")
-    pages(volumetric, repetitions);
+    pages(volumetric, repetitions, std::vector<std::string>(argv + std::min(argc, 3), argv + argc));
   else
     peak(volumetric);
   return 0;

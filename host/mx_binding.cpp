@@ -29,9 +29,10 @@ mxArray* makeMatlabArrayFromImage(const CImg<float>& image) {
   const std::array<int, 4> dimensions = hostDimensionsOfImage(image);
   mxArray* const array = mxCreateNumericArray_700(4, dimensions.data(), mxDOUBLE_CLASS, mxREAL);
   if (!array) throw std::bad_alloc();
+  double* const elements = mxGetPr(array);
   // A hint on memory that is overwritten whole at once: a host that maps a
   // fresh array per call would otherwise fault it in 4 KiB at a time.
-  adviseHugePages(mxGetPr(array), image.size() * sizeof(double));
-  populate_maltlab_array(image, mxGetPr(array));
+  adviseHugePages(elements, image.size() * sizeof(double));
+  populate_maltlab_array(image, elements);
   return array;
 }
