@@ -2,18 +2,20 @@
 # Huge-page advice on fresh memory, in two states of the system's memory, in
 # one run (Linux, as root for the second):
 #
-#   scripts/bench-huge-pages.sh [REPETITIONS]
+#   scripts/bench-huge-pages.sh [REPETITIONS [PLUGIN...]]
 #
 # First as the memory is, then with the page cache filled by reading a
 # sparse file as large as the memory, so that free memory is scattered
 # between cached pages. In each state: `osmeric_call_bench pages` (the call
-# through the test host, and every buffer the plug-in advises, with and
-# without advice), and two Octave sessions of two calls on 256^3 single,
+# through the test host, beside the call of each other volumetric PLUGIN,
+# such as a build of another commit, and every buffer the plug-in advises,
+# with and without advice), and two Octave sessions of two calls on 256^3 single,
 # g = 3 (the first call of a session meets memory the process never had).
 # The file is removed and the page cache dropped at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repetitions=${1:-5}
+shift $(($# ? 1 : 0))
 jobs=${OSMERIC_JOBS:-8}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs" --target osmeric_call_bench osmeric_volumetric osmeric_octave >/dev/null
@@ -36,15 +38,17 @@ octave_sessions() {
 }
 
 state() {
-  echo "== $1: $(awk '/^(MemFree|Cached):/ {printf "%s %d MiB ", $1, $2 / 1024}' /proc/meminfo)," \
+  local name=$1
+  shift
+  echo "== $name: $(awk '/^(MemFree|Cached):/ {printf "%s %d MiB ", $1, $2 / 1024}' /proc/meminfo)," \
        "load $(cut -d' ' -f1-3 /proc/loadavg)"
-  build/bench/osmeric_call_bench pages "$repetitions"
+  build/bench/osmeric_call_bench pages "$repetitions" "$@"
   octave_sessions
 }
 
-state "memory as it is"
+state "memory as it is" "$@"
 truncate -s "$(awk '/^MemTotal:/ {print $2}' /proc/meminfo)K" "$filler"
 cat "$filler" >/dev/null
-state "page cache full"
+state "page cache full" "$@"
 rm -f "$filler"
 if [ -w /proc/sys/vm/drop_caches ]; then sync && echo 1 >/proc/sys/vm/drop_caches; fi

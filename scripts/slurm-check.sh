@@ -88,12 +88,15 @@ say "munged up (pid ${pids[0]})"
 # and every job waits for ever.
 cpus=$(nproc)
 memory_mb=$(($(awk '/^MemTotal:/ {print $2}' /proc/meminfo) / 1024 / 2))
+ctld_port=$(free_port)
+slurmd_port=$ctld_port
+while [ "$slurmd_port" = "$ctld_port" ]; do slurmd_port=$(free_port); done
 export SLURM_CONF=$scratch/slurm.conf
 cat >"$SLURM_CONF" <<EOF
 ClusterName=osmericcheck
 SlurmctldHost=$(hostname -s)(127.0.0.1)
-SlurmctldPort=$(free_port)
-SlurmdPort=$(free_port)
+SlurmctldPort=$ctld_port
+SlurmdPort=$slurmd_port
 # Loopback only: without these the daemons bind every address.
 CommunicationParameters=NoCtldInAddrAny,NoInAddrAny
 AuthType=auth/munge
