@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdint>
 
+#include "kernel_options.h"
+#include "parallel_units.h"
+
 #if defined(__linux__)
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -12,6 +15,9 @@
 #endif
 
 namespace {
+
+// Huge pages a thread must have to fault for the parallel build to start it.
+constexpr double kPagesPerThread = 8;
 
 #if defined(__linux__)
 // The calling thread's processor time, page faults included.
@@ -39,21 +45,25 @@ void adviseHugePages(void* data, std::size_t bytes) {
   if (pages == 0 || madvise(inside.first, pages * kHugePageBytes, MADV_HUGEPAGE) != 0) return;
   // The allocator hands out the blocks freed last first, and a block may
   // come slow: compacted on the spot, or memory that a virtual machine's
-  // host took back. So the advised pages are faulted here, in order, and
-  // once they have taken more of the thread's time than the 4 KiB faults
-  // they replace, the rest of the buffer goes without the advice. Time the
-  // thread spends preempted does not count. The buffer is about to be
-  // overwritten.
-  const std::chrono::nanoseconds start = threadTime();
-  for (std::size_t page = 0; page < pages; ++page) {
-    char* const at = inside.first + page * kHugePageBytes;
-    *static_cast<volatile char*>(at) = 0;
-    if (threadTime() - start > (page + 1) * kSlowHugePageFault) {
-      if (page + 1 < pages)
-        madvise(at + kHugePageBytes, (pages - page - 1) * kHugePageBytes, MADV_NOHUGEPAGE);
-      return;
+  // host took back. So the advised pages are faulted here, each thread's
+  // share in order, and once a share's pages have taken more of its
+  // thread's time than the 4 KiB faults they replace, the rest of the share
+  // goes without the advice. Time a thread spends preempted does not count.
+  // The buffer is about to be overwritten.
+  const std::size_t threads =
+      threadsFor(pages, static_cast<double>(pages), defaultThreadCount(), kPagesPerThread);
+  runUnits(pages, threads, [&](std::size_t, std::size_t firstPage, std::size_t endPage) {
+    const std::chrono::nanoseconds start = threadTime();
+    for (std::size_t page = firstPage; page < endPage; ++page) {
+      char* const at = inside.first + page * kHugePageBytes;
+      *static_cast<volatile char*>(at) = 0;
+      if (threadTime() - start > (page - firstPage + 1) * kSlowHugePageFault) {
+        if (page + 1 < endPage)
+          madvise(at + kHugePageBytes, (endPage - page - 1) * kHugePageBytes, MADV_NOHUGEPAGE);
+        return;
+      }
     }
-  }
+  });
 #else
   (void)data, (void)bytes;
 #endif
