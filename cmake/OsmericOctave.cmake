@@ -86,7 +86,16 @@ function(osmeric_add_oct target)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${OSMERIC_OCTAVE_EXPORT_FILE})
   # Where the plug-in is missing or cannot load, Osmeric.m says so.
   configure_file(${PROJECT_SOURCE_DIR}/host/Osmeric.m ${OCT_OUTPUT_DIRECTORY}/Osmeric.m COPYONLY)
+  # The tiled and file functions beside it, so that the folder on the path
+  # gives them too; they learn the variant from the plug-in they find.
+  foreach(file ${OSMERIC_TILES_FILES})
+    file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR}/host/tiles ${file})
+    configure_file(${file} ${OCT_OUTPUT_DIRECTORY}/${name} COPYONLY)
+  endforeach()
 endfunction()
+
+file(GLOB OSMERIC_TILES_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/tiles/*.m
+     ${PROJECT_SOURCE_DIR}/host/tiles/private/*.m)
 
 osmeric_add_oct(osmeric_octave VARIANT volumetric OUTPUT_DIRECTORY ${OSMERIC_OCTAVE_DIR})
 osmeric_add_oct(osmeric_octave_planar VARIANT planar OUTPUT_DIRECTORY ${OSMERIC_OCTAVE_DIR}/planar)
@@ -168,6 +177,7 @@ add_custom_command(OUTPUT ${OSMERIC_OCTAVE_PACKAGE}
           ${_osmeric_package_work}/Makefile ${_osmeric_package_work}/DESCRIPTION
           ${PROJECT_SOURCE_DIR}/host/octave/package/INDEX
           ${PROJECT_SOURCE_DIR}/host/octave/package/COPYING
+          ${OSMERIC_TILES_FILES}
           ${OSMERIC_OCTAVE_EXPORT_FILE}
           osmeric_octave  # rebuilt whenever the plug-in's sources change
   COMMENT "Octave package ${_osmeric_package}.tar.gz"

@@ -2,8 +2,9 @@
 #       -DEXPORT_FILE=...
 #       -P octave_package.cmake
 # Lays out the Octave package in WORK_DIR/NAME and packs it as NAME.tar.gz:
-# DESCRIPTION, INDEX, COPYING, and src/ with the Makefile that pkg runs, the
-# sources it builds and the generated help.
+# DESCRIPTION, INDEX, COPYING, inst/ with the .m functions and their private
+# helpers, and src/ with the Makefile that pkg runs, the sources it builds and
+# the generated help.
 set(root ${WORK_DIR}/${NAME})
 file(REMOVE_RECURSE ${root})
 file(MAKE_DIRECTORY ${root}/src/term ${root}/src/host/octave)
@@ -17,6 +18,9 @@ file(GLOB host ${SOURCE_DIR}/host/*.h ${SOURCE_DIR}/host/host_array.cpp
 file(COPY ${host} DESTINATION ${root}/src/host)
 file(GLOB octave ${SOURCE_DIR}/host/octave/*.h ${SOURCE_DIR}/host/octave/*.cpp)
 file(COPY ${octave} DESTINATION ${root}/src/host/octave)
+# The tiled and file functions, with their private helpers, as Octave code.
+file(GLOB tiles ${SOURCE_DIR}/host/tiles/*.m)
+file(COPY ${tiles} ${SOURCE_DIR}/host/tiles/private DESTINATION ${root}/inst)
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${NAME}.tar.gz ${NAME}
   WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE failed)
 if(failed)

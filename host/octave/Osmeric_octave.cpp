@@ -2,7 +2,8 @@
 // with the deliverable's variant. The arguments are read where Octave holds
 // them and the result is written once, into the array that is returned.
 // Every failure becomes one Octave error once the call's images are
-// released; Ctrl-C stops the kernel and reaches Octave as its interrupt.
+// released; Ctrl-C stops the kernel and reaches Octave as its interrupt,
+// and so does a termination, which then ends Octave.
 #include <climits>
 #include <cstdio>
 #include <new>
@@ -132,27 +133,33 @@ DEFUN_DLD(Osmeric, args, , kOsmericHelp) {
   cimg_library::cimg::exception_mode(0);
   const char* identifier = nullptr;
   char message[2048];
-  bool interrupted = false;
-  try {
-    return ovl(osmericCall(args));
-  } catch (const OctaveCallError& e) {
-    identifier = e.identifier();
-    std::snprintf(message, sizeof message, "%s", e.what());
-  } catch (const KernelCancelled&) {
-    interrupted = true;
-  } catch (const octave::interrupt_exception&) {  // from Octave's own loops
-    interrupted = true;
-  } catch (const std::bad_alloc&) {
-    identifier = kOutOfMemory;
-    std::snprintf(message, sizeof message, "Osmeric: out of memory.");
-  } catch (const CImgException& e) {
-    identifier = "Osmeric:imageLibrary";
-    std::snprintf(message, sizeof message, "Osmeric: %s", withoutOsmericPrefix(e.what()));
-  } catch (const std::exception& e) {
-    identifier = "Osmeric:internal";
-    std::snprintf(message, sizeof message, "Osmeric: %s", withoutOsmericPrefix(e.what()));
+  for (;;) {
+    handOctaveItsSignals();
+    bool stopped = false;
+    bool interrupted = false;
+    try {
+      return ovl(osmericCall(args));
+    } catch (const OctaveCallError& e) {
+      identifier = e.identifier();
+      std::snprintf(message, sizeof message, "%s", e.what());
+    } catch (const KernelCancelled&) {
+      stopped = true;
+    } catch (const octave::interrupt_exception&) {  // from Octave's own loops
+      interrupted = true;
+    } catch (const std::bad_alloc&) {
+      identifier = kOutOfMemory;
+      std::snprintf(message, sizeof message, "Osmeric: out of memory.");
+    } catch (const CImgException& e) {
+      identifier = "Osmeric:imageLibrary";
+      std::snprintf(message, sizeof message, "Osmeric: %s", withoutOsmericPrefix(e.what()));
+    } catch (const std::exception& e) {
+      identifier = "Osmeric:internal";
+      std::snprintf(message, sizeof message, "Osmeric: %s", withoutOsmericPrefix(e.what()));
+    }
+    // Outside the handlers: the exception objects and every image are gone.
+    if (interrupted) raiseOctaveInterrupt();
+    if (!stopped) break;
+    handOctaveTheStop();
   }
-  // Outside the handlers: the exception objects and every image are gone.
-  if (interrupted) raiseOctaveInterrupt();
   error_with_id(identifier, "%s", message);
 }

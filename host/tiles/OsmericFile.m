@@ -238,3 +238,42 @@ function finish(state, out, total, verbose, prefix)
     fprintf('%s: all %d tiles done, %s complete\n', prefix, total, out.path);
   end
 end
+
+% Tests, run against the plug-in found on the path ('test OsmericFile'); the
+% table of classes and shapes, resume and shares are in tests/octave.
+%!test
+%! folder = tempname();
+%! mkdir(folder);
+%! I = uint16(randi(60000, 25, 24, 23));
+%! fid = fopen(fullfile(folder, 'in.raw'), 'w');
+%! fwrite(fid, I, 'uint16');
+%! fclose(fid);
+%! fid = fopen(fullfile(folder, 'in.mhd'), 'w');
+%! fprintf(fid, 'NDims = 3\nDimSize = 25 24 23\nElementType = MET_USHORT\nElementDataFile = in.raw\n');
+%! fclose(fid);
+%! OsmericFile(fullfile(folder, 'in.mhd'), 7, fullfile(folder, 'out.mhd'), ...
+%!             'MemoryLimit', 2^16, 'OutputType', 'double', 'Verbose', false);
+%! fid = fopen(fullfile(folder, 'out.raw'), 'r', 'ieee-le');
+%! R = reshape(fread(fid, Inf, 'double'), size(I));
+%! fclose(fid);
+%! assert(isequal(R, Osmeric(I, 7)));
+%! confirm_recursive_rmdir(false, 'local');
+%! rmdir(folder, 's');
+%!error <Osmeric:badInput> OsmericFile(tempname(), 3, [tempname() '.mhd'])
+
+%!demo
+%! % A volume written to a file, computed in tiles of at most 1 MiB each.
+%! folder = tempname();
+%! mkdir(folder);
+%! [x, y, z] = ndgrid(-40:40);
+%! I = uint8(x.^2 + y.^2 + z.^2 < 30^2);
+%! fid = fopen(fullfile(folder, 'ball.raw'), 'w');
+%! fwrite(fid, I, 'uint8');
+%! fclose(fid);
+%! fid = fopen(fullfile(folder, 'ball.mhd'), 'w');
+%! fprintf(fid, 'NDims = 3\nDimSize = 81 81 81\nElementType = MET_UCHAR\nElementDataFile = ball.raw\n');
+%! fclose(fid);
+%! OsmericFile(fullfile(folder, 'ball.mhd'), 9, fullfile(folder, 'term.mhd'), 'MemoryLimit', 2^20);
+%! fprintf('%s\n', fileread(fullfile(folder, 'term.mhd')));
+%! confirm_recursive_rmdir(false, 'local');
+%! rmdir(folder, 's');

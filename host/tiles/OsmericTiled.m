@@ -93,3 +93,25 @@ function R = OsmericTiled(I, D, varargin)
     R(a(1):b(1), a(2):b(2), a(3):b(3), a(4):b(4)) = Rt(tile.core{:});
   end
 end
+
+% Tests, run against the plug-in found on the path ('test OsmericTiled');
+% the table of shapes, classes and diameters is in tests/octave.
+%!test
+%! I = rand(30, 31, 32, 'single') > 0.5;
+%! R = OsmericTiled(I, 9, 'MaxElements', 20^3);
+%! assert(isequal(R, Osmeric(I, 9)));
+%! assert(class(R), 'double');
+%!test
+%! I = int64(randi(1000, 20, 21, 5, 2)) * int64(2^40);
+%! assert(isequal(OsmericTiled(I, 4.99999999, 'MaxElements', 800), Osmeric(I, 4.99999999)));
+%!test
+%! assert(isequal(OsmericTiled(sparse(1), 3, 'MaxElements', 1), Osmeric(sparse(1), 3)));
+%!error <MaxElements> OsmericTiled(rand(20, 20, 20), 9, 'MaxElements', 100)
+
+%!demo
+%! % A volume cut into tiles of at most 64^3 elements gives the bits of one call.
+%! [x, y, z] = ndgrid(-60:60);
+%! I = double(x.^2 + y.^2 + z.^2 < 50^2);
+%! tic; R = OsmericTiled(I, 9, 'MaxElements', 64^3); tiled = toc;
+%! tic; E = Osmeric(I, 9); whole = toc;
+%! fprintf('same bits: %d; tiled %.2f s, one call %.2f s\n', isequal(R, E), tiled, whole);

@@ -390,3 +390,14 @@
 %! for k = 1:rows (cases)
 %!   assert_same (Osmeric (cases{k,1}, 3), Osmeric (double (cases{k,2}), 3), "case %d", k);
 %! endfor
+
+## A signal that asks for no stop, a child process ending during the call,
+## costs the call its work so far but not its bits: it is made again.
+%!test
+%! rand ("seed", 7);
+%! I = rand (96, 96, 96, "single");
+%! expected = Osmeric (I, 61);
+%! for delay = [0.05 0.2]
+%!   system (sprintf ("sleep %g", delay), false, "async");
+%!   assert_same (Osmeric (I, 61), expected);
+%! endfor

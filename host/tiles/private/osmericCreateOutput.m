@@ -1,0 +1,72 @@
+function out = osmericCreateOutput(outPath, size4, outType, spacing, offset, ndims)
+%OSMERICCREATEOUTPUT  The raw data file of a MetaImage output, at full size.
+%   out = osmericCreateOutput(outPath, size4, outType, spacing, offset, ndims)
+%   makes sure the data file beside the header outPath (out.mhd: out.raw)
+%   exists at its full size for size4 elements of outType ('single' or
+%   'double'), little-endian, and returns what osmericWriteBlock and
+%   osmericWriteHeader need. An existing data file of that size is kept as
+%   it is, since other processes may be writing into it; one of another
+%   size is an error. The file appears under its name only once it is
+%   complete. The header is not written.
+
+  [folder, name, extension] = fileparts(outPath);
+  if ~strcmpi(extension, '.mhd')
+    error('Osmeric:badOutput', '%s: the output must be a MetaImage header (.mhd)', outPath);
+  end
+  switch outType
+    case 'single'
+      bytes = 4;
+    case 'double'
+      bytes = 8;
+    otherwise
+      error('Osmeric:badOutput', '%s: the output type must be ''single'' or ''double''', outPath);
+  end
+  out = struct('path', outPath, 'dataFile', fullfile(folder, [name '.raw']), ...
+               'size', size4, 'class', outType, 'bytes', bytes, ...
+               'spacing', spacing, 'offset', offset, 'ndims', ndims);
+  total = prod(size4) * bytes;
+  if exist(out.dataFile, 'file') ~= 2
+    createDataFile(out.dataFile, total);
+  end
+  listing = dir(out.dataFile);
+  if numel(listing) ~= 1 || listing.bytes ~= total
+    error('Osmeric:badOutput', '%s: the data file exists with %.0f bytes, this output needs %.0f', ...
+          out.dataFile, sum([listing.bytes]), total);
+  end
+end
+
+function createDataFile(dataFile, total)
+% Written in full under a name of its own, then linked into place, which
+% fails should another process have made it first.
+  [folder, name] = fileparts(dataFile);
+  [~, suffix] = fileparts(tempname());
+  partial = fullfile(folder, [name '.raw.' suffix]);
+  fid = fopen(partial, 'w');
+  if fid < 0
+    error('Osmeric:writeFailed', '%s: cannot be created', partial);
+  end
+  chunk = 16777216;
+  zero = zeros(min(chunk, total), 1, 'uint8');
+  for done = 0:chunk:total - 1
+    fwrite(fid, zero(1:min(chunk, total - done)), 'uint8');
+  end
+  fclose(fid);
+  listing = dir(partial);
+  if numel(listing) ~= 1 || listing.bytes ~= total
+    delete(partial);
+    error('Osmeric:writeFailed', '%s: could not be written at its full size of %.0f bytes (disk full?)', ...
+          dataFile, total);
+  end
+  linked = false;
+  if exist('OCTAVE_VERSION', 'builtin')
+    linked = link(partial, dataFile) == 0;
+  end
+  % Without hard links (MATLAB, some file systems) a file that appeared
+  % meanwhile is still kept.
+  if ~linked && exist(dataFile, 'file') ~= 2
+    movefile(partial, dataFile);
+  end
+  if exist(partial, 'file') == 2
+    delete(partial);
+  end
+end

@@ -1,0 +1,342 @@
+## Tests of OsmericTiled and OsmericFile, run inside Octave:
+##   [n, nmax] = test ("tiled_tests", "quiet", stdout)
+## with a plug-in's directory (which holds the two functions beside it) and
+## this one on the load path. The reference is always the plug-in itself:
+## one call on the whole image, whose bits, size and class the tiles must
+## give back.
+
+%!function same_bits (observed, expected, label)
+%!  ## Same class, same size, same bit patterns (NaN, -0 and Inf included).
+%!  ok = strcmp (class (observed), class (expected)) && isequal (size (observed), size (expected));
+%!  if (ok && isfloat (expected))
+%!    ok = isequal (typecast (observed(:), "uint64"), typecast (expected(:), "uint64"));
+%!  elseif (ok)
+%!    ok = isequal (observed, expected);
+%!  endif
+%!  if (! ok)
+%!    error ("Osmeric:test", "%s: the tiles differ from one call", label);
+%!  endif
+%!endfunction
+
+%!function planar = is_planar ()
+%!  planar = ndims (Osmeric (zeros (1, 1, 2, 2), 1)) == 3;
+%!endfunction
+
+%!function n = smallest_tile (sz, g)
+%!  ## The fewest elements a tile with its halo can hold: a core of one
+%!  ## along each spatial axis, halos clipped at the borders.
+%!  sz(end+1:4) = 1;
+%!  g = fix (double (single (real (g(1)))));
+%!  if (g >= 1 && g < 2^31)
+%!    r = floor ((g - 1) / 2);
+%!  else
+%!    r = 0;
+%!  endif
+%!  if (is_planar ())
+%!    if (sz(4) > 1)
+%!      sz = [sz(1:2) sz(4) 1];
+%!    endif
+%!    n = prod (min (sz(1:2), 2 * r + 1));
+%!  else
+%!    n = prod (min (sz(1:3), 2 * r + 1));
+%!  endif
+%!endfunction
+
+%!function A = sample (sz, cls)
+%!  ## Values that exercise the class's conversion to single: non-integers
+%!  ## for the floats, the extremes and values single cannot hold exactly
+%!  ## for the wide integers.
+%!  u = rand (sz);
+%!  switch (cls)
+%!    case "logical"
+%!      A = u > 0.5;
+%!    case {"double", "single"}
+%!      A = cast (4 * u - 1.3, cls);
+%!      A(1) = 0.1;
+%!    case "complex"
+%!      A = complex (3 * u - 1, u);
+%!    case {"int64", "uint64"}
+%!      A = cast (floor (u * 2^52), cls) * cast (1000, cls) + cast (1, cls);
+%!      A(end) = intmax (cls);
+%!    otherwise
+%!      A = cast (floor (double (intmin (cls)) + u * (double (intmax (cls)) - double (intmin (cls)))), cls);
+%!      A(1) = intmax (cls);
+%!  endswitch
+%!endfunction
+
+%!function check_tiles (A, D, label, smallest)
+%!  ## OsmericTiled against one call: at a fifth of the input and one
+%!  ## element short of it, and when smallest is true also at the smallest
+%!  ## tiles that work (a core of one along each spatial axis) and just above.
+%!  expected = Osmeric (A, D);
+%!  least = smallest_tile (size (A), D);
+%!  sizes = [ceil(numel (A) / 5), numel(A) - 1];
+%!  if (smallest)
+%!    sizes = [least, 2 * least + 3, sizes];
+%!  endif
+%!  for m = unique (max (sizes, least))
+%!    same_bits (OsmericTiled (A, D, "MaxElements", m), expected,
+%!               sprintf ("%s, MaxElements %d", label, m));
+%!  endfor
+%!endfunction
+
+%!function write_mhd (path, A, type, header)
+%!  ## A MetaImage of A, little-endian, with optional extra header lines.
+%!  [folder, name] = fileparts (path);
+%!  fid = fopen (fullfile (folder, [name ".raw"]), "w", "ieee-le");
+%!  fwrite (fid, A, class (A));
+%!  fclose (fid);
+%!  sz = size (A);
+%!  fid = fopen (path, "w");
+%!  fprintf (fid, "ObjectType = Image\nNDims = %d\nDimSize =%s\nElementType = %s\n%sElementDataFile = %s.raw\n",
+%!           numel (sz), sprintf (" %d", sz), type, header, name);
+%!  fclose (fid);
+%!endfunction
+
+%!function R = read_output (path)
+%!  ## The output's data as doubles, in the shape its header gives, read
+%!  ## with nothing of the functions under test.
+%!  text = fileread (path);
+%!  sz = sscanf (regexp (text, 'DimSize = ([^\n]*)', "tokens", "once"){1}, "%d")';
+%!  type = regexp (text, 'ElementType = (\w+)', "tokens", "once"){1};
+%!  precision = merge (strcmp (type, "MET_FLOAT"), "float32", "float64");
+%!  [folder, name] = fileparts (path);
+%!  fid = fopen (fullfile (folder, [name ".raw"]), "r", "ieee-le");
+%!  R = fread (fid, Inf, precision);
+%!  fclose (fid);
+%!  R = reshape (R, [sz 1]);
+%!endfunction
+
+%!function remove_folder (folder)
+%!  confirm_recursive_rmdir (false, "local");
+%!  rmdir (folder, "s");
+%!endfunction
+
+## Shapes, classes and diameters, tile sizes down to the smallest that
+## works: the same bits as one call, both variants (this file runs once per
+## plug-in). Large diameters on small axes leave those axes uncut.
+%!test
+%! rand ("state", 19);
+%! shapes = {[23 19], [1 40], [40 1], [15 14 13], [9 10 11 3], [7 6 5 4], [30 4 3], [3 4 30], ...
+%!           [12 13 1 3], [2 2 2 2]};
+%! classes = {"logical", "double", "single", "complex", "int8", "uint8", "int16", "uint16", ...
+%!            "int32", "uint32", "int64", "uint64"};
+%! for s = 1:numel (shapes)
+%!   for c = 1:numel (classes)
+%!     A = sample (shapes{s}, classes{c});
+%!     for D = {3, 9}
+%!       check_tiles (A, D{1}, sprintf ("%s %s, D = %g", mat2str (shapes{s}), classes{c}, D{1}), false);
+%!     endfor
+%!   endfor
+%! endfor
+%! for c = 1:numel (classes)
+%!   A = sample ([7 6 5 2], classes{c});
+%!   check_tiles (A, 4, sprintf ("smallest tiles, %s", classes{c}), true);
+%! endfor
+
+## Diameters as the plug-in reads them: 4.99999999 is 5 in single (fix would
+## say 4), only the first element counts, in any class; D <= 0, NaN and
+## +-Inf give zeros; 2147483647 is 2^31 in single and gives zeros too; huge
+## diameters against small axes; and sums beyond 2^24.
+%!test
+%! rand ("state", 23);
+%! A = sample ([9 8 7], "single");
+%! diameters = {1, 2, 4, 4.99999999, 5, single(5.8), int8(7), uint64(6), [5 7 9], true, ...
+%!              0, 0.5, -3, NaN, Inf, -Inf, 2147483647, int64(-5), 13, 30, 61, complex(7, 3)};
+%! for k = 1:numel (diameters)
+%!   check_tiles (A, diameters{k}, sprintf ("diameter %s of class %s", mat2str (diameters{k}),
+%!                                          class (diameters{k})), true);
+%! endfor
+%! ## Sums past 2^24, where adding a small term no longer changes them:
+%! ## the order of the additions shows in the bits.
+%! S = single (1 - 2^23 * (rand (19, 18, 17) > 0.3) + rand (19, 18, 17));
+%! check_tiles (S, 9, "sums past 2^24", false);
+%! assert (max (abs (Osmeric (S, 9)(:))) > 2^24);
+
+## The halo never fits: the error gives the smallest 'MaxElements' or
+## 'MemoryLimit' that works, and that value does work.
+%!test
+%! A = rand (20, 21, 22);
+%! least = smallest_tile (size (A), 9);
+%! try
+%!   OsmericTiled (A, 9, "MaxElements", least - 1);
+%!   error ("no error raised");
+%! catch err
+%!   assert (err.identifier, "Osmeric:tileTooLarge");
+%!   assert (! isempty (strfind (err.message, sprintf ("'MaxElements' of at least %d", least))));
+%! end_try_catch
+%! same_bits (OsmericTiled (A, 9, "MaxElements", least), Osmeric (A, 9), "the smallest tile");
+%! try
+%!   OsmericTiled (A, 9, "MemoryLimit", 1000);
+%!   error ("no error raised");
+%! catch err
+%!   assert (err.identifier, "Osmeric:tileTooLarge");
+%!   bytes = str2double (regexp (err.message, "'MemoryLimit' of at least (\\d+)", "tokens", "once"){1});
+%! end_try_catch
+%! same_bits (OsmericTiled (A, 9, "MemoryLimit", bytes), Osmeric (A, 9), "the smallest memory");
+%! assert (bytes, least * (8 + 12 + 8));
+
+## Where tiling has nothing to do, one call passes through: its result or
+## its error, whatever the limits say.
+%!test
+%! I = rand (6, 7, 8);
+%! inputs = {"text", {1, 2}, struct("a", 1), sparse([1 0; 0 1]), zeros(0, 5), zeros(3, 0, 2), ...
+%!           rand(2, 2, 2, 2, 2), @sin, zeros(4, 5, 0, 3), int8([])};
+%! for k = 1:numel (inputs)
+%!   same_bits (OsmericTiled (inputs{k}, 9, "MaxElements", 1), Osmeric (inputs{k}, 9),
+%!              sprintf ("input %d", k));
+%! endfor
+%! diameters = {[], "x", {5}, struct("d", 5), sparse(5), 46341, 2147483520, single(1e9), zeros(1,1,1,1,2)};
+%! for k = 1:numel (diameters)
+%!   try
+%!     Osmeric (I, diameters{k});
+%!     expected = "";
+%!   catch err
+%!     expected = [err.identifier ": " err.message];
+%!   end_try_catch
+%!   try
+%!     OsmericTiled (I, diameters{k}, "MaxElements", 8);
+%!     observed = "";
+%!   catch err
+%!     observed = [err.identifier ": " err.message];
+%!   end_try_catch
+%!   assert (observed, expected);
+%!   assert (! isempty (observed));
+%! endfor
+%! same_bits (OsmericTiled (I, 9), Osmeric (I, 9), "fits one call");
+
+## Options: a bad name or value is refused before anything is computed.
+%!error <unknown option> OsmericTiled (1, 3, "MaxElement", 5)
+%!error <MaxElements> OsmericTiled (1, 3, "MaxElements", 2^32)
+%!error <MaxElements> OsmericTiled (1, 3, "MaxElements", 0.5)
+%!error <MemoryLimit> OsmericTiled (1, 3, "MemoryLimit", -1)
+%!error <pairs> OsmericTiled (1, 3, "MaxElements")
+
+## From a file to a file: every class, slabs of pages, and tiles that cut
+## rows and columns too; single and double output; the same bits as one
+## call, in the shape Osmeric returns for the variant.
+%!function check_file (folder, A, type, D, m, outType, label)
+%!  input = fullfile (folder, "in.mhd");
+%!  output = fullfile (folder, "out.mhd");
+%!  write_mhd (input, A, type, "ElementSpacing = 0.5 0.5 2\n");
+%!  OsmericFile (input, D, output, "MaxElements", m, "OutputType", outType, "Verbose", false);
+%!  same_bits (read_output (output), Osmeric (A, D), label);
+%!  delete (output, fullfile (folder, "out.raw"));
+%!  remove_folder ([output ".tiles"]);
+%!endfunction
+
+%!test
+%! folder = tempname ();
+%! mkdir (folder);
+%! rand ("state", 29);
+%! types = {"uint8", "MET_UCHAR"; "int8", "MET_CHAR"; "int16", "MET_SHORT"; "uint32", "MET_UINT"; ...
+%!          "int64", "MET_LONG_LONG"; "uint64", "MET_ULONG_LONG"; "single", "MET_FLOAT"; ...
+%!          "double", "MET_DOUBLE"};
+%! shapes = {[21 22 23], [11 12 13 2], [25 26]};
+%! for s = 1:numel (shapes)
+%!   for t = 1:rows (types)
+%!     A = sample (shapes{s}, types{t,1});
+%!     m = max (ceil (numel (A) / 4), smallest_tile (size (A), 7));
+%!     check_file (folder, A, types{t,2}, 7, m, "single",
+%!                 sprintf ("%s %s in slabs", mat2str (shapes{s}), types{t,1}));
+%!   endfor
+%! endfor
+%! for t = [1 5 8]
+%!   A = sample ([21 22 9], types{t,1});
+%!   for D = [1 7 10]
+%!     r = floor ((D - 1) / 2);
+%!     m = min (21, 2 * r + 8) * min (22, 2 * r + 8) * min (9, 2 * r + 1);
+%!     for outType = {"single", "double"}
+%!       check_file (folder, A, types{t,2}, D, m, outType{1},
+%!                   sprintf ("%s cut in rows and columns, D = %d, %s", types{t,1}, D, outType{1}));
+%!     endfor
+%!   endfor
+%! endfor
+%! remove_folder (folder);
+
+## Stopped and resumed: a run that did only part of the tiles (here one
+## task's share) leaves no header, 'Resume', false refuses to touch it, a
+## task with another plan stops, and resuming completes it with the bits of
+## an uninterrupted run.
+%!test
+%! folder = tempname ();
+%! mkdir (folder);
+%! A = sample ([30 20 40], "uint16");
+%! input = fullfile (folder, "in.mhd");
+%! output = fullfile (folder, "out.mhd");
+%! write_mhd (input, A, "MET_USHORT", "");
+%! options = {"MaxElements", 30 * 20 * 12, "Verbose", false};
+%! OsmericFile (input, 9, output, options{:}, "Tiles", [2 3]);
+%! assert (exist (output, "file"), 0);
+%! done = dir (fullfile ([output ".tiles"], "done", "tile-*"));
+%! assert (numel (done) > 0);
+%! data = dir (fullfile (folder, "out.raw"));
+%! try
+%!   OsmericFile (input, 9, output, options{:}, "Resume", false);
+%!   error ("no error raised");
+%! catch err
+%!   assert (err.identifier, "Osmeric:outputExists");
+%! end_try_catch
+%! try
+%!   OsmericFile (input, 9, output, "MaxElements", 30 * 20 * 13, "Verbose", false);
+%!   error ("no error raised");
+%! catch err
+%!   assert (err.identifier, "Osmeric:planMismatch");
+%! end_try_catch
+%! try
+%!   OsmericFile (input, 10, output, options{:});
+%!   error ("no error raised");
+%! catch err
+%!   assert (err.identifier, "Osmeric:planMismatch");
+%! end_try_catch
+%! assert (numel (dir (fullfile ([output ".tiles"], "done", "tile-*"))), numel (done));
+%! assert (dir (fullfile (folder, "out.raw")).bytes, data.bytes);
+%! assert (exist (output, "file"), 0);
+%! text = evalc ("OsmericFile (input, 9, output, options{:})");
+%! assert (isempty (text));
+%! same_bits (read_output (output), Osmeric (A, 9), "resumed");
+%! OsmericFile (input, 9, output, options{:});
+%! same_bits (read_output (output), Osmeric (A, 9), "resumed once more");
+%! remove_folder (folder);
+
+## The progress line; the output refused where it is the input, or a header
+## that the protocol did not make.
+%!test
+%! folder = tempname ();
+%! mkdir (folder);
+%! A = sample ([10 11 12], "uint8");
+%! input = fullfile (folder, "in.mhd");
+%! write_mhd (input, A, "MET_UCHAR", "");
+%! text = evalc ("OsmericFile (input, 3, fullfile (folder, 'out.mhd'), 'MaxElements', 10 * 11 * 4)");
+%! lines = regexp (text, "(\\d+) of (\\d+) tiles done, [0-9.e+]+ voxels/s, \\d+:\\d\\d:\\d\\d left", "tokens");
+%! assert (numel (lines) > 1);
+%! assert (str2double (vertcat (lines{:})), repmat ((1:numel (lines))', 1, 2) .^ [1 0] .* [1 numel(lines)]);
+%! try
+%!   OsmericFile (input, 3, input);
+%!   error ("no error raised");
+%! catch err
+%!   assert (err.identifier, "Osmeric:samePath");
+%! end_try_catch
+%! copyfile (input, fullfile (folder, "other.mhd"));
+%! try
+%!   OsmericFile (input, 3, fullfile (folder, "other.mhd"), "Verbose", false);
+%!   error ("no error raised");
+%! catch err
+%!   assert (err.identifier, "Osmeric:outputExists");
+%! end_try_catch
+%! try
+%!   OsmericFile (input, 46341, fullfile (folder, "refused.mhd"));
+%!   error ("no error raised");
+%! catch err
+%!   assert (err.identifier, "Osmeric:badArgument");
+%! end_try_catch
+%! assert (exist (fullfile (folder, "refused.mhd.tiles"), "dir"), 0);
+%! remove_folder (folder);
+
+## The help says what a user of a large volume needs to know.
+%!test
+%! text = evalc ("help OsmericFile");
+%! for word = {"Tiles and memory", "12 bytes", "Resume", "Shares", "floor((k-1)*T/n)+1", "parfor", ...
+%!             "MATLAB itself is not tested", "2 GiB"}
+%!   assert (! isempty (strfind (text, word{1})), word{1});
+%! endfor
