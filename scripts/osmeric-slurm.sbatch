@@ -10,9 +10,9 @@
 # every task, for example "'MemoryLimit', 4*2^30". A task that fails or is
 # cancelled leaves its tiles undone; submitting the array again resumes.
 #
-# OSMERIC_PATH, when set, is the folders to add to Octave's path (those of
-# Osmeric.oct and OsmericFile.m, separated by ':'); otherwise the installed
-# package is loaded. The parallel plug-in uses the CPUs SLURM gives the task.
+# OSMERIC_PATH, when set, is the folders to add to Octave's path, separated
+# by ':' (a build's octave/ folder holds Osmeric.oct and OsmericFile.m);
+# otherwise the installed package is loaded. The parallel plug-in uses the CPUs SLURM gives the task.
 #SBATCH --job-name=osmeric
 #SBATCH --cpus-per-task=2
 set -euo pipefail

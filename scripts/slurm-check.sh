@@ -6,7 +6,8 @@
 # loopback address only, with their key, configuration, state and logs in a
 # scratch folder. It writes a test volume, submits the job script as an
 # array of 4 tasks of up to 2 CPUs each, with the Octave plug-in found in
-# OCTAVE_PLUGIN_DIR (the parallel build's build-parallel/octave), and
+# OCTAVE_PLUGIN_DIR (the parallel build's build-parallel/octave, which
+# holds OsmericFile beside it), and
 # compares the bits of the output with those of one Osmeric call. Every
 # daemon it started is stopped by its PID when it ends, whether a step
 # failed or not. It needs root (the daemons and the jobs run as root) and
@@ -16,7 +17,9 @@ set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 OCTAVE_PLUGIN_DIR" >&2; exit 2; }
 repo=$(cd "$(dirname "$0")/.." && pwd)
 plugin_dir=$(cd "$1" && pwd)
-[ -f "$plugin_dir/Osmeric.oct" ] || { echo "no Osmeric.oct in $plugin_dir" >&2; exit 1; }
+for file in Osmeric.oct OsmericFile.m; do
+  [ -f "$plugin_dir/$file" ] || { echo "no $file in $plugin_dir" >&2; exit 1; }
+done
 [ "$(id -u)" -eq 0 ] || { echo "$0 runs the daemons as root" >&2; exit 1; }
 
 scratch=$(mktemp -d /tmp/osmeric-slurm.XXXXXX)
@@ -139,7 +142,7 @@ if ! wait_for 60 "an idle node" bash -c '[ "$(sinfo -h -N -o %t)" = idle ]'; the
 fi
 
 # --- a test volume, and the bits of one call on it
-export OSMERIC_PATH=$plugin_dir:$repo/host/tiles
+export OSMERIC_PATH=$plugin_dir
 D=5
 say "test volume and one call's result"
 timeout 120 octave-cli --no-gui --norc --no-history --eval \
