@@ -28,6 +28,8 @@ if [[ -z $scratch ]]; then
   fi
   trap 'rm -rf "$scratch"' EXIT
 fi
+mkdir -p "$scratch"
+rm -rf "$scratch"/out.mhd "$scratch"/out.raw "$scratch"/out.mhd.tiles
 echo "commit $(git rev-parse --short HEAD), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores:" \
      "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), plug-in $build/octave"
 echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg); files in $scratch"

@@ -89,7 +89,9 @@ function OsmericFile(inPath, D, outPath, varargin)
                         struct('MaxElements', osmericCallLimit(), 'MemoryLimit', 2^31, ...
                                'Tiles', [1 1], 'Resume', true, 'Verbose', true, ...
                                'OutputType', 'single'));
-  [outFolder, outName, outExtension] = fileparts(outPath);
+  if ischar(outPath)
+    [outFolder, outName, outExtension] = fileparts(outPath);
+  end
   if ~ischar(outPath) || ~strcmpi(outExtension, '.mhd')
     error('Osmeric:badOutput', 'OsmericFile: the output must be a MetaImage header path (.mhd)');
   end
@@ -131,8 +133,8 @@ function OsmericFile(inPath, D, outPath, varargin)
     prefix = sprintf('OsmericFile, task %d of %d', opts.Tiles);
   end
   if opts.Verbose
-    fprintf('%s: %s -> %s, %d tiles, cores of %dx%dx%dx%d, halo %d; %d in this task, %d done before\n', ...
-            prefix, inPath, outPath, plan.total, plan.core, r, numel(tiles), before);
+    osmericSay('%s: %s -> %s, %d tiles, cores of %dx%dx%dx%d, halo %d; %d in this task, %d done before\n', ...
+               prefix, inPath, outPath, plan.total, plan.core, r, numel(tiles), before);
   end
 
   started = tic;
@@ -213,8 +215,8 @@ function finish(state, out, total, verbose, prefix)
   left = total - sum(osmericDoneTiles(state, total));
   if left > 0
     if verbose
-      fprintf('%s: %d of %d tiles left to other tasks; the last of them writes the header\n', ...
-              prefix, left, total);
+      osmericSay('%s: %d of %d tiles left to other tasks; the last of them writes the header\n', ...
+                 prefix, left, total);
     end
     return;
   end
@@ -235,7 +237,7 @@ function finish(state, out, total, verbose, prefix)
     end
   end
   if verbose
-    fprintf('%s: all %d tiles done, %s complete\n', prefix, total, out.path);
+    osmericSay('%s: all %d tiles done, %s complete\n', prefix, total, out.path);
   end
 end
 
@@ -259,7 +261,7 @@ end
 %! assert(isequal(R, Osmeric(I, 7)));
 %! confirm_recursive_rmdir(false, 'local');
 %! rmdir(folder, 's');
-%!error <Osmeric:badInput> OsmericFile(tempname(), 3, [tempname() '.mhd'])
+%!error <no such file> OsmericFile(tempname(), 3, [tempname() '.mhd'])
 
 %!demo
 %! % A volume written to a file, computed in tiles of at most 1 MiB each.

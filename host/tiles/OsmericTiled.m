@@ -106,7 +106,7 @@ end
 %! assert(isequal(OsmericTiled(I, 4.99999999, 'MaxElements', 800), Osmeric(I, 4.99999999)));
 %!test
 %! assert(isequal(OsmericTiled(sparse(1), 3, 'MaxElements', 1), Osmeric(sparse(1), 3)));
-%!error <MaxElements> OsmericTiled(rand(20, 20, 20), 9, 'MaxElements', 100)
+%!error <MaxElements> OsmericTiled(rand(20, 20, 20), 9, 'MaxElements', 50)
 
 %!demo
 %! % A volume cut into tiles of at most 64^3 elements gives the bits of one call.

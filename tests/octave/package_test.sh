@@ -26,5 +26,10 @@ HOME=$scratch "$octave" -q -H --norc --no-window-system --eval "
   catch err
     assert (err.identifier, 'Osmeric:badArgument');
   end_try_catch
+  % The tiled and file functions come with it, their private helpers too.
+  assert (strncmp (which ('OsmericFile'), '$scratch', numel ('$scratch')));
+  I = rand (20, 21, 22);
+  assert (isequal (OsmericTiled (I, 9, 'MaxElements', 2000), Osmeric (I, 9)));
+  assert (! isempty (strfind (evalc ('help OsmericFile'), 'Shares')));
   printf ('the package works\n');
 "

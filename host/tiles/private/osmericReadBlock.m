@@ -64,7 +64,7 @@ function [spans, columns] = spansOf(src, starts, runLength, extent)
 % and the rows left out between two runs are few (64 KiB or less, cheaper
 % to read than to seek over), one per group of columns of at most 16 MiB.
   skipped = (src.size(1) - runLength) * src.bytes;
-  if numel(starts) == 1 || runLength == src.size(1) || skipped > 65536
+  if numel(starts) == 1 || runLength >= src.size(1) || skipped > 65536
     spans = starts;
     columns = ones(size(starts));
     return;
