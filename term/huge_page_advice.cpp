@@ -16,10 +16,10 @@
 
 namespace {
 
+#if defined(__linux__)
 // Huge pages a thread must have to fault for the parallel build to start it.
 constexpr double kPagesPerThread = 8;
 
-#if defined(__linux__)
 // The calling thread's processor time, page faults included.
 std::chrono::nanoseconds threadTime() {
   timespec now{};
