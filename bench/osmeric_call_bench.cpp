@@ -36,8 +36,8 @@
 //     export alone, each with its minor faults. Then every buffer the plug-in advises, fresh
 //     and written once as the call writes it, in three forms that take
 //     turns in each round: no advice, advice on all its huge pages, and the
-//     plug-in's (at most the huge pages free at the time, faulted in order
-//     while each fault is fast; its time counts here). The buffers: the
+//     plug-in's (faulted in order while they come fast; its time counts
+//     here). The buffers: the
 //     input image (written by the import), the result image (by the kernel;
 //     here a plain fill), the host array (the test host's, written by the
 //     export) and Octave's result block (its allocator's, by the export).
@@ -451,8 +451,7 @@ void pages(const MexPlugin& volumetric, int repetitions, const std::vector<std::
   const HostArrays arrays = argumentsOf(c);
   const CImg<float> result = kernelOf(c, inputImageOf(c, arrays));
   const long hostPages = static_cast<long>(result.size() * sizeof(double) / 4096);
-  std::printf("%s; the host array is %ld pages of 4 KiB; free huge pages now: %zu\n", c.name,
-              hostPages, freeHugePages());
+  std::printf("%s; the host array is %ld pages of 4 KiB\n", c.name, hostPages);
   std::vector<std::unique_ptr<MexPlugin>> compared;
   for (const std::string& path : others) compared.push_back(std::make_unique<MexPlugin>(path));
   std::vector<std::vector<double>> calls(1 + compared.size());

@@ -50,6 +50,8 @@ state() {
   local name=$1
   shift
   echo "== $name: $(awk '/^(MemFree|Cached):/ {printf "%s %d MiB ", $1, $2 / 1024}' /proc/meminfo)," \
+       "free huge pages $(awk '{for (i = 14; i <= NF; ++i) n += $i * 2 ^ (i - 14)} END {print n}' \
+                          /proc/buddyinfo)," \
        "load $(cut -d' ' -f1-3 /proc/loadavg)"
   "$build/bench/osmeric_call_bench" pages "$repetitions" "$@"
   octave_sessions

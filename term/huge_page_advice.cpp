@@ -1,6 +1,5 @@
 #include "huge_page_advice.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -8,10 +7,8 @@
 #include "parallel_units.h"
 
 #if defined(__linux__)
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <time.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -41,8 +38,8 @@ void adviseHugePages(void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   const HugePageSpan inside = hugePagesInside(data, bytes);
   if (inside.pages * kHugePageBytes < kHugePageAdviceBytes) return;
-  const std::size_t pages = std::min(inside.pages, freeHugePages());
-  if (pages == 0 || madvise(inside.first, pages * kHugePageBytes, MADV_HUGEPAGE) != 0) return;
+  const std::size_t pages = inside.pages;
+  if (madvise(inside.first, pages * kHugePageBytes, MADV_HUGEPAGE) != 0) return;
   // The allocator hands out the blocks freed last first, and a block may
   // come slow: compacted on the spot, or memory that a virtual machine's
   // host took back. So the advised pages are faulted here, each thread's
@@ -66,63 +63,5 @@ void adviseHugePages(void* data, std::size_t bytes) {
   });
 #else
   (void)data, (void)bytes;
-#endif
-}
-
-namespace {
-
-// The free huge pages of one line of /proc/buddyinfo,
-//   "Node 0, zone   Normal    485   7204 ...   832"
-// (counts of free blocks of 2^order 4 KiB pages, order 0 first); 0 for a
-// line without "zone".
-std::size_t freeHugePagesOfLine(const char* line, const char* end) {
-  constexpr int kHugeOrder = 9;  // 2^9 4 KiB pages
-  const char* p = line;
-  while (p + 4 <= end && !(p[0] == 'z' && p[1] == 'o' && p[2] == 'n' && p[3] == 'e')) ++p;
-  if (p + 4 > end) return 0;
-  p += 4;
-  while (p < end && *p == ' ') ++p;
-  while (p < end && *p != ' ') ++p;  // the zone's name
-  std::size_t pages = 0;
-  for (int order = 0; p < end; ++order) {
-    while (p < end && *p == ' ') ++p;
-    std::size_t count = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p) count = count * 10 + (*p - '0');
-    if (order >= kHugeOrder && order - kHugeOrder < 16) pages += count << (order - kHugeOrder);
-    while (p < end && *p != ' ') ++p;
-  }
-  return pages;
-}
-
-}  // namespace
-
-std::size_t freeHugePagesIn(const char* text, std::size_t length) {
-  std::size_t pages = 0;
-  for (const char* line = text; line < text + length;) {
-    const char* end = line;
-    while (end < text + length && *end != '\n') ++end;
-    pages += freeHugePagesOfLine(line, end);
-    line = end + 1;
-  }
-  return pages;
-}
-
-std::size_t freeHugePages() {
-#if defined(__linux__)
-  // Plain system calls: no allocation, no exception.
-  const int file = open("/proc/buddyinfo", O_RDONLY | O_CLOEXEC);
-  if (file < 0) return SIZE_MAX;
-  char text[4096];
-  std::size_t length = 0;
-  while (length < sizeof text) {
-    const ssize_t got = read(file, text + length, sizeof text - length);
-    if (got <= 0) break;
-    length += static_cast<std::size_t>(got);
-  }
-  close(file);
-  if (length == 0 || length == sizeof text) return SIZE_MAX;
-  return freeHugePagesIn(text, length);
-#else
-  return SIZE_MAX;
 #endif
 }

@@ -1,6 +1,6 @@
-// The huge-page advice: the free huge pages it reads, and a buffer that
-// comes out of the advice as the caller left it but for the zeros it is
-// allowed to write.
+// The huge-page advice: the huge pages it finds inside a buffer, and a
+// buffer that comes out of the advice as the caller left it but for the
+// zeros it is allowed to write.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,30 +10,6 @@
 #include "term/huge_page_advice.h"
 
 namespace {
-
-struct BuddyInfoCase {
-  const char* text;
-  std::size_t hugePages;
-};
-
-TEST(FreeHugePages, CountsTheBlocksOfHugePageSizeOrMore) {
-  const BuddyInfoCase cases[] = {
-      // Orders 9 and 10 count 1 and 2 huge pages per block, in every zone.
-      {"Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n"
-       "Node 0, zone    DMA32     33     35     31     27     30     24     24     18     19     21    734 \n"
-       "Node 0, zone   Normal    105    833   8563  33130  24831  16931   8820   4011    934   1304    875 \n",
-       7 + 1489 + 3054},
-      // Small blocks alone: no huge page.
-      {"Node 0, zone   Normal  91 82 73 64 55 46 37 28 19 0 0\n", 0},
-      // A kernel with larger blocks (order 11 is 4 huge pages), no final newline.
-      {"Node 1, zone   Normal 0 0 0 0 0 0 0 0 0 1 1 1", 1 + 2 + 4},
-      // Not a zone's line.
-      {"garbage 1 2 3 4 5 6 7 8 9 10 11\n", 0},
-      {"", 0},
-  };
-  for (const BuddyInfoCase& c : cases)
-    EXPECT_EQ(freeHugePagesIn(c.text, std::strlen(c.text)), c.hugePages) << c.text;
-}
 
 TEST(HugePageAdvice, LeavesTheBufferAsItWasButForZerosAtHugePageStarts) {
   for (const std::size_t bytes : {kHugePageAdviceBytes / 2, kHugePageAdviceBytes * 3 + 12345}) {
