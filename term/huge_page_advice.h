@@ -26,10 +26,10 @@ HugePageSpan hugePagesInside(void* data, std::size_t bytes);
 // Asks for huge pages on the whole huge pages inside [data, data + bytes),
 // and faults them in order (in the parallel build, each thread its share)
 // as long as they come fast on average; once they do not, the rest keeps
-// 4 KiB pages. A fault that finds no free block waits while the
-// kernel compacts memory (with the usual setting, defrag "madvise"), and a
-// virtual machine's memory that its host took back is slow to touch: both
-// cost more than the 4 KiB faults they save. Writes a zero at the start of
+// 4 KiB pages. A fault that finds no free block waits while the kernel
+// compacts memory (with the usual setting, defrag "madvise"), and a virtual
+// machine's memory that its host took back is slow to touch: either can
+// cost more than the 4 KiB faults it saves. Writes a zero at the start of
 // each huge page it faults; the allocator's bookkeeping around the buffer
 // is left alone.
 void adviseHugePages(void* data, std::size_t bytes);
