@@ -28,12 +28,29 @@
 //     once, right after two were freed and after 3 s at rest, when the
 //     system may have handed the freed memory back to its hypervisor.
 //
+//   osmeric_call_bench pages [REPETITIONS [PLUGIN...]]
+//     Huge-page advice on fresh memory, in the state the system's memory is
+//     in (scripts/bench-huge-pages.sh runs it with memory fresh and with the
+//     page cache full). For 512 x 512 x 256, g = 3: the call through the
+//     test host, a fresh host array each time, taking turns with the call
+//     of each other volumetric PLUGIN given (another build of it), and the
+//     export alone, each with its minor faults. Then every buffer the plug-in advises, fresh
+//     and written once as the call writes it, in three forms that take
+//     turns in each round: no advice, advice on all its huge pages, and the
+//     plug-in's (faulted in order while they come fast; its time counts
+//     here). The buffers: the
+//     input image (written by the import), the result image (by the kernel;
+//     here a plain fill), the host array (the test host's, written by the
+//     export) and Octave's result block (its allocator's, by the export).
+//
 //   osmeric_call_bench peak
 //     What one call on 256^3 single adds to the process at its peak (the
 //     growth of its largest resident set), in MiB.
 //
 // Random floats in [0, 1), class single. Medians of REPETITIONS (default 9
-// warm, 3 fresh), after one call of each to warm up.
+// warm, 3 fresh, 5 pages), after one call of each to warm up (pages: none,
+// its slowest round shows the stalls).
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -42,6 +59,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -55,6 +73,7 @@
 #include "mex_plugin.h"
 #include "mx_test_host.h"
 #include "plugin_timing.h"
+#include "term/huge_page_advice.h"
 #include "term/image_allocation.h"
 #include "term/plane_term.h"
 #include "term/volume_term.h"
@@ -359,6 +378,125 @@ void fresh(const MexPlugin& volumetric, int repetitions) {
               freshAfterFree, freshAfterRest);
 }
 
+// The three forms of advice, in the order of the columns.
+enum class Advice { None, Whole, Plugin };
+constexpr Advice kAdvice[] = {Advice::None, Advice::Whole, Advice::Plugin};
+
+void advise(Advice advice, void* data, std::size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  const HugePageSpan inside = hugePagesInside(data, bytes);
+  if (advice == Advice::Whole && inside.pages)
+    madvise(inside.first, inside.pages * kHugePageBytes, MADV_HUGEPAGE);
+#endif
+  if (advice == Advice::Plugin) adviseHugePages(data, bytes);
+}
+
+// One buffer the plug-in advises: made fresh, advised, written as the call
+// writes it, released.
+struct AdvisedBuffer {
+  const char* name;
+  std::function<Timing(Advice)> fill;
+};
+
+std::vector<AdvisedBuffer> advisedBuffers(const HostArrays& arrays, const CImg<float>& result) {
+  const std::size_t count = result.size();
+  const auto input = static_cast<const float*>(mxTestRealData(arrays.image));
+  const auto freshFloats = [count] { return std::unique_ptr<float[]>(new float[count]); };
+  return {
+      {"input image", [=, &result](Advice advice) {
+         const std::unique_ptr<float[]> data = freshFloats();
+         CImg<float> image(data.get(), result.width(), result.height(), result.depth(),
+                           result.spectrum(), true);
+         return timed([&] {
+           advise(advice, data.get(), count * sizeof(float));
+           cpMatlabData(image, input);
+         });
+       }},
+      {"result image", [=](Advice advice) {
+         const std::unique_ptr<float[]> data = freshFloats();
+         return timed([&] {
+           advise(advice, data.get(), count * sizeof(float));
+           std::fill(data.get(), data.get() + count, 0.5f);
+         });
+       }},
+      {"host array", [&result](Advice advice) {
+         mxArray* array = mxTestCreateArray(mxDOUBLE_CLASS, 3,
+                                            hostDimensionsOfImage(result).data(), 0);
+         if (!array) std::abort();
+         const Timing t = timed([&] {
+           advise(advice, mxGetPr(array), result.size() * sizeof(double));
+           populate_maltlab_array(result, mxGetPr(array));
+         });
+         mxTestDestroyArray(array);
+         return t;
+       }},
+      {"Octave result", [&result](Advice advice) {
+         std::allocator<double> allocator;
+         double* block = allocator.allocate(result.size());
+         const Timing t = timed([&] {
+           advise(advice, block, result.size() * sizeof(double));
+           populate_maltlab_array(result, block);
+         });
+         allocator.deallocate(block, result.size());
+         return t;
+       }},
+  };
+}
+
+double slowest(const std::vector<double>& values) {
+  return *std::max_element(values.begin(), values.end());
+}
+
+void pages(const MexPlugin& volumetric, int repetitions, const std::vector<std::string>& others) {
+  const Case c{"volume 512x512x256, g = 3", false, {512, 512, 256}, 3};
+  const HostArrays arrays = argumentsOf(c);
+  const CImg<float> result = kernelOf(c, inputImageOf(c, arrays));
+  const long hostPages = static_cast<long>(result.size() * sizeof(double) / 4096);
+  std::printf("%s; the host array is %ld pages of 4 KiB\n", c.name, hostPages);
+  std::vector<std::unique_ptr<MexPlugin>> compared;
+  for (const std::string& path : others) compared.push_back(std::make_unique<MexPlugin>(path));
+  std::vector<std::vector<double>> calls(1 + compared.size());
+  std::vector<long> callFaults(calls.size());
+  std::vector<double> exportTimes;
+  long exportFaults = 0;
+  for (int i = 0; i < repetitions; ++i) {
+    for (std::size_t p = 0; p < calls.size(); ++p) {  // each round starts with the next one
+      const std::size_t k = (i + p) % calls.size();
+      const Timing t = timed([&] { callOnce(k ? *compared[k - 1] : volumetric, arrays); });
+      calls[k].push_back(t.seconds);
+      callFaults[k] += t.faults;
+    }
+    const Timing ex = timed([&] { mxTestDestroyArray(makeMatlabArrayFromImage(result)); });
+    exportTimes.push_back(ex.seconds);
+    exportFaults += ex.faults;
+  }
+  for (std::size_t k = 0; k < calls.size(); ++k)
+    std::printf("  the call, %s: %.3f s (slowest %.3f), %ld faults, %.2f of this build's time\n",
+                k ? others[k - 1].c_str() : "this build", median(calls[k]), slowest(calls[k]),
+                callFaults[k] / repetitions, median(calls[k]) / median(calls[0]));
+  std::printf("  the export with its array: %.3f s (slowest %.3f), %ld faults, %.4f of the host "
+              "array's pages\n",
+              median(exportTimes), slowest(exportTimes), exportFaults / repetitions,
+              static_cast<double>(exportFaults) / repetitions / hostPages);
+  std::printf("  %-14s %21s %21s %21s %8s %8s %8s %9s\n", "ms (slowest)", "no advice", "all huge",
+              "plug-in's", "faults", "all", "plug-in", "plug/none");
+  for (const AdvisedBuffer& buffer : advisedBuffers(arrays, result)) {
+    std::vector<double> seconds[3];
+    long faults[3] = {};
+    for (int i = 0; i < repetitions; ++i)
+      for (int k = 0; k < 3; ++k) {  // each round starts with the next form
+        const int form = (i + k) % 3;
+        const Timing t = buffer.fill(kAdvice[form]);
+        seconds[form].push_back(t.seconds);
+        faults[form] += t.faults;
+      }
+    std::printf("  %-14s", buffer.name);
+    for (const auto& s : seconds) std::printf(" %9.1f (%9.1f)", 1e3 * median(s), 1e3 * slowest(s));
+    for (long f : faults) std::printf(" %8ld", f / repetitions);
+    std::printf(" %9.2f\n", median(seconds[2]) / median(seconds[0]));
+  }
+}
+
 void peak(const MexPlugin& volumetric) {
   const Case c{"volume 256^3", false, {256, 256, 256}, 3};
   const HostArrays arrays = argumentsOf(c);
@@ -374,17 +512,22 @@ void peak(const MexPlugin& volumetric) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "warm" && mode != "fresh" && mode != "peak") {
-    std::fprintf(stderr, "usage: %s warm|fresh|peak [REPETITIONS]\n", argv[0]);
+  if (mode != "warm" && mode != "fresh" && mode != "pages" && mode != "peak") {
+    std::fprintf(stderr, "usage: %s warm|fresh|pages|peak [REPETITIONS [PLUGIN...]]\n", argv[0]);
     return 2;
   }
-  const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : mode == "warm" ? 9 : 3;
+  const int repetitions = argc > 2   ? std::max(1, std::atoi(argv[2]))
+                          : mode == "warm"  ? 9
+                          : mode == "pages" ? 5
+                                            : 3;
   const MexPlugin volumetric(OSMERIC_VOLUMETRIC_PLUGIN);
   const MexPlugin planar(OSMERIC_PLANAR_PLUGIN);
   if (mode == "warm")
     warm(volumetric, planar, repetitions);
   else if (mode == "fresh")
     fresh(volumetric, repetitions);
+  else if (mode == "pages")
+    pages(volumetric, repetitions, std::vector<std::string>(argv + std::min(argc, 3), argv + argc));
   else
     peak(volumetric);
   return 0;

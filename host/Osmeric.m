@@ -95,10 +95,11 @@ function varargout = Osmeric(varargin)
 %     as the single-precision copy exists.
 %
 %     Threads: a call runs on the thread that makes it. The parallel build
-%     (cmake --preset linux-parallel, or octave-parallel for the Octave
-%     plug-ins) spreads each large call over the CPUs the process may run
-%     on (its CPU affinity, as taskset or a scheduler's CPUs per task set
-%     it), with the same bits; small calls stay on the calling thread. The
+%     (cmake --preset linux-parallel, then cmake --build --preset
+%     linux-parallel, or --preset octave-parallel for the Octave plug-ins
+%     alone) spreads each large call over the CPUs the process may run on
+%     (its CPU affinity, as taskset or a scheduler's CPUs per task set it),
+%     with the same bits; small calls stay on the calling thread. The
 %     environment variable OSMERIC_NUM_THREADS, read at each call, sets a
 %     lower count; a value that is not a positive integer is ignored. Only
 %     the parallel build reads it, and no other variable. On 15 shared cores

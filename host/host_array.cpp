@@ -4,7 +4,7 @@
 
 #include "host_messages.h"
 #include "mex_api.h"
-#include "term/image_allocation.h"
+#include "term/huge_page_advice.h"
 
 namespace {
 
@@ -58,11 +58,11 @@ void requireImportableExtents(const ImageExtents& e) {
     refuseImportExtents(e.width, e.height, e.depth, e.spectrum, kMaxHostElements, kMaxHostExtent);
 }
 
-CImg<float> allocateImportImage(const ImageExtents& e) {
+CImg<float> allocateImportImage(const ImageExtents& e, const CallPlan& plan) {
   CImg<float> image;
   const std::size_t count = static_cast<std::size_t>(e.width) * e.height * e.depth * e.spectrum;
   image._data = count ? new float[count] : nullptr;
-  adviseHugePages(image._data, count * sizeof(float));
+  adviseHugePages(image._data, count * sizeof(float), plan);
   image._width = e.width;
   image._height = e.height;
   image._depth = e.depth;

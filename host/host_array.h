@@ -44,7 +44,7 @@ void requireImportableExtents(const ImageExtents& extents);
 // An owning image of the given (checked) extents, its buffer not cleared;
 // the extents are kept even when one is 0 and there is no element.
 // std::bad_alloc when the buffer cannot be allocated.
-CImg<float> allocateImportImage(const ImageExtents& extents);
+CImg<float> allocateImportImage(const ImageExtents& extents, const CallPlan& plan);
 
 // Name fixed by the plug-in's interface: a host element block into an image.
 // Fills the whole (already allocated) image from a host element block,
@@ -72,7 +72,7 @@ CImg<float> importHostArray(const HostArraySource& source, bool vdata, const Cal
   const HostArrayView shape{classId, numberOfDimensions, &dimensions[0], nullptr};
   const ImageExtents extents = extentsOfHostArray(shape, vdata);
   requireImportableExtents(extents);
-  CImg<float> image = allocateImportImage(extents);
+  CImg<float> image = allocateImportImage(extents, plan);
   makeImageFromMatlabData(image, classId, source.elements(classId), plan);
   return image;
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "host_array.h"
+#include "term/huge_page_advice.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ mxArray* makeMatlabArrayFromImage(const CImg<float>& image, const CallPlan& plan
   const std::array<int, 4> dimensions = hostDimensionsOfImage(image);
   mxArray* const array = mxCreateNumericArray_700(4, dimensions.data(), mxDOUBLE_CLASS, mxREAL);
   if (!array) throw std::bad_alloc();
-  populate_maltlab_array(image, mxGetPr(array), plan);
+  double* const elements = mxGetPr(array);
+  // A hint on memory that is overwritten whole at once: a host that maps a
+  // fresh array per call would otherwise fault it in 4 KiB at a time.
+  adviseHugePages(elements, image.size() * sizeof(double), plan);
+  populate_maltlab_array(image, elements, plan);
   return array;
 }

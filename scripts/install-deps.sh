@@ -3,7 +3,7 @@
 # needs, on a fresh machine (as root, or through sudo). Without an argument: test.
 #   demo      the default build/ and the Octave demo;
 #   test      the test command: the demo's packages and those of the Windows,
-#             memcheck and fuzzing stages;
+#             memcheck, fuzzing and SLURM stages;
 #   bench     the demo's packages and scipy, for scripts/bench-scipy.sh;
 #   coverage  the demo's packages, clang and LLVM's profile tools, for
 #             scripts/fuzz-coverage.sh.
@@ -17,9 +17,10 @@ demo=(cmake g++ make binutils cimg-dev octave liboctave-dev libgtest-dev libbenc
 # g++-mingw-w64-i686-win32, g++-mingw-w64-x86-64-win32, googletest (sources),
 # wine, wine32 and wine64: the 32- and 64-bit Windows plug-ins, cross-built
 # and tested under Wine (wine32 needs i386). valgrind: the memcheck entries
-# of build/. clang and its runtimes: fuzzing.
+# of build/. clang and its runtimes: fuzzing. slurm-wlm and munge:
+# scripts/slurm-check.sh runs a job array on a cluster of this machine alone.
 test_only=(g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 googletest wine wine32 wine64
-           valgrind clang libclang-rt-14-dev)
+           valgrind clang libclang-rt-14-dev slurm-wlm munge)
 
 case $purpose in
   demo) packages=("${demo[@]}") ;;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every test, in seven build directories, six stages:
+# Every test, in seven build directories, seven stages:
 #   build       Release: unit and end-to-end tests, the fuzz corpus replay,
 #               and the end-to-end tests once more under valgrind's memcheck;
 #   build-w32   the 32-bit Windows plug-in, and
@@ -8,20 +8,22 @@
 #               built, then their prefixes made, then their tests run);
 #   build-asan  Debug, everything under AddressSanitizer and UBSan (GCC);
 #   build-parallel  the parallel build, Release: its own threads and the
-#               address space they leave, with glibc's allocator;
+#               address space they leave, with glibc's allocator; then its
+#               Octave plug-in in a SLURM job array on a cluster of this
+#               machine alone (scripts/slurm-check.sh, as root);
 #   build-tsan  the parallel build under ThreadSanitizer (GCC), without the
 #               tests that cap the address space (the runtime's shadow alone
 #               passes any cap that leaves room for the images);
 #   build-fuzz  clang and libFuzzer: a bounded run from the seed corpus.
 # OSMERIC_JOBS sets the parallelism (default: all cores); OSMERIC_FUZZ_SECONDS
 # the length of the fuzzing run (default 60). OSMERIC_STAGES, a list of stage
-# names (release windows asan parallel tsan fuzz), runs only those.
+# names (release windows asan parallel slurm tsan fuzz), runs only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 jobs=${OSMERIC_JOBS:-$(nproc)}
 fuzz_seconds=${OSMERIC_FUZZ_SECONDS:-60}
-stages=" ${OSMERIC_STAGES:-release windows asan parallel tsan fuzz} "
+stages=" ${OSMERIC_STAGES:-release windows asan parallel slurm tsan fuzz} "
 
 # stage NAME TITLE FUNCTION: runs FUNCTION under its title and gives its time.
 stage() {
@@ -49,6 +51,12 @@ release() {
     exit 1
   fi
   ctest --test-dir build --output-on-failure -j"$jobs" --no-tests=error
+}
+
+slurm() {
+  cmake --preset linux-parallel
+  cmake --build --preset octave-parallel -j"$jobs"
+  scripts/slurm-check.sh build-parallel/octave
 }
 
 windows() {
@@ -86,5 +94,6 @@ stage release "Release build and tests" release
 stage windows "The Windows plug-ins under Wine" windows
 stage asan "AddressSanitizer and UndefinedBehaviorSanitizer" asan
 stage parallel "The parallel build" parallel
+stage slurm "A SLURM job array of the parallel Octave plug-in" slurm
 stage tsan "ThreadSanitizer, the parallel build" tsan
 stage fuzz "libFuzzer, ${fuzz_seconds} s" fuzz

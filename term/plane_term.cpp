@@ -19,7 +19,7 @@ CImg<float> planeDiscTerm(const CImg<float>& input, int diameter, const CallPlan
   const int W = input.width(), H = input.height(), D = input.depth(), C = input.spectrum();
   // Without a first slice there is nothing to read: the empty result.
   if (D == 0) return CImg<float>();
-  CImg<float> result = allocateImage(W, H, C, 1);
+  CImg<float> result = allocateImage(W, H, C, 1, plan);
   if (result.is_empty()) return result;
 
   // Every line is a layer of one row. The input's channel stride counts all

@@ -17,7 +17,7 @@ CImg<float> volumeBallTerm(const CImg<float>& input, int diameter, const KernelO
 CImg<float> volumeBallTerm(const CImg<float>& input, int diameter, const CallPlan& plan) {
   requireSupportedDiameter(diameter);
   const int W = input.width(), H = input.height(), D = input.depth(), C = input.spectrum();
-  CImg<float> result = allocateImage(W, H, D, C);
+  CImg<float> result = allocateImage(W, H, D, C, plan);
   if (result.is_empty()) return result;
 
   // Layers are slices, their rows the lines of the slice.

@@ -1,14 +1,13 @@
 // The whole call in Octave (octave_bench.m): the floor of an Octave call
 // that returns a fresh double array of its argument's size: R = octave_floor(I) fills R with 1 - I, I single, read in
 // place. octave_floor(I, "once") allocates R as the plug-in does, written
-// once with huge pages asked for; plain, Octave's NDArray(dims) zeroes it
-// first.
-#include <sys/mman.h>
-
-#include <cstdint>
+// once with the plug-in's huge-page advice; plain, Octave's NDArray(dims)
+// zeroes it first.
 #include <memory>
 
 #include <octave/oct.h>
+
+#include "term/huge_page_advice.h"
 
 namespace {
 
@@ -23,11 +22,7 @@ DEFUN_DLD(octave_floor, args, , "R = octave_floor(I[, \"once\"]): 1 - I of a sin
   const octave_idx_type n = input.numel();
   if (args.length() > 1) {
     double* block = std::allocator<double>().allocate(n ? n : 1);
-    const auto begin = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t huge = std::uintptr_t(2) << 20;
-    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
-    const std::uintptr_t last = (begin + n * sizeof(double)) & ~(huge - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    adviseHugePages(block, n * sizeof(double));
     fill(input.data(), block, n);
     return ovl(NDArray(Array<double>(block, input.dims())));
   }

@@ -1,0 +1,66 @@
+#include "huge_page_advice.h"
+
+#include <chrono>
+#include <cstdint>
+
+#include "kernel_options.h"
+#include "parallel_units.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <time.h>
+#endif
+
+namespace {
+
+#if defined(__linux__)
+// Huge pages a thread must have to fault for the parallel build to start it.
+constexpr double kPagesPerThread = 8;
+
+// The calling thread's processor time, page faults included.
+std::chrono::nanoseconds threadTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+#endif
+
+}  // namespace
+
+HugePageSpan hugePagesInside(void* data, std::size_t bytes) {
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  const std::uintptr_t last = (begin + bytes) / kHugePageBytes * kHugePageBytes;
+  return {reinterpret_cast<char*>(first), last > first ? (last - first) / kHugePageBytes : 0};
+}
+
+void adviseHugePages(void* data, std::size_t bytes, const CallPlan& plan) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const HugePageSpan inside = hugePagesInside(data, bytes);
+  if (inside.pages * kHugePageBytes < kHugePageAdviceBytes) return;
+  const std::size_t pages = inside.pages;
+  if (madvise(inside.first, pages * kHugePageBytes, MADV_HUGEPAGE) != 0) return;
+  // The allocator hands out the blocks freed last first, and a block may
+  // come slow: compacted on the spot, or memory that a virtual machine's
+  // host took back. So the advised pages are faulted here, each thread's
+  // share in order, and once a share's pages have taken more of its
+  // thread's time than the 4 KiB faults they replace, the rest of the share
+  // goes without the advice. Time a thread spends preempted does not count.
+  // The buffer is about to be overwritten.
+  const std::size_t threads = threadsFor(plan, pages, static_cast<double>(pages), kPagesPerThread);
+  runUnits(pages, threads, [&](std::size_t, std::size_t firstPage, std::size_t endPage) {
+    const std::chrono::nanoseconds start = threadTime();
+    for (std::size_t page = firstPage; page < endPage; ++page) {
+      char* const at = inside.first + page * kHugePageBytes;
+      *static_cast<volatile char*>(at) = 0;
+      if (threadTime() - start > (page - firstPage + 1) * kSlowHugePageFault) {
+        if (page + 1 < endPage)
+          madvise(at + kHugePageBytes, (endPage - page - 1) * kHugePageBytes, MADV_NOHUGEPAGE);
+        return;
+      }
+    }
+  });
+#else
+  (void)data, (void)bytes, (void)plan;
+#endif
+}
