@@ -5,13 +5,7 @@
 #include "row_accumulation_impl.h"
 
 #if defined(__AVX512F__)
-#if defined(__GNUC__) && !defined(__clang__)
-// GCC 12 warns inside its own avx512fintrin.h about the undefined source of
-// unmasked conversions.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-#include <immintrin.h>
+#include "avx512_intrinsics.h"
 
 namespace {
 struct Avx512 : ScalarTerm {
