@@ -61,8 +61,9 @@ run_on() {
       timer=(cmake/wine-run.sh "$PWD/build-w64/wine-prefix" build-w64/bin/osmeric_time.exe) ;;
   esac
   [[ $variant == planar ]] && dir=$dir/planar
+  # Wine passes on the C library's text mode: the line ends in CR LF.
   "${timer[@]}" "$PWD/$dir/Osmeric.$suffix" "$image" "$rows" "$columns" "$pages" "$diameter" \
-    "$calls" "$result"
+    "$calls" "$result" | tr -d '\r'
 }
 
 platforms=(linux w32 w64)
