@@ -271,7 +271,7 @@
 %!         {"out_double.mhd", "out_double.raw", "out_single.mhd", "out_single.raw"});
 %! remove_folder (folder);
 
-## Blocks beyond one 16 MiB piece, and rows cut where the rows left out
+## Blocks beyond one piece of 4 MiB, and rows cut where the rows left out
 ## are too many to read through: the same bits.
 %!test
 %! folder = scratch_folder ();

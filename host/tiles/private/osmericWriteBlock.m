@@ -5,7 +5,7 @@ function osmericWriteBlock(out, first, last, R)
 %   inclusive) of the output's data file, then reads the bytes back: a write
 %   that did not reach the file (a full disk, which Octave's fwrite and
 %   fclose do not always report) raises Osmeric:writeFailed naming the file.
-%   Beyond R it holds R's copy in out.class and pieces of 16 MiB.
+%   Beyond R it holds R's copy in out.class and pieces of 4 MiB.
 
   extent = last - first + 1;
   shape = [size(R), ones(1, 4)];
@@ -14,7 +14,10 @@ function osmericWriteBlock(out, first, last, R)
           num2str(size(R)), num2str(first), num2str(last));
   end
   values = cast(R(:), out.class);
-  most = 16777216 / out.bytes;
+  % Pieces of 4 MiB: with 16 MiB ones the C library gave their memory back
+  % and faulted it in again for each piece, which doubled the time of the
+  % writes and read-backs (and slowed the next tile's read too).
+  most = 4194304 / out.bytes;
   [starts, runLength] = osmericBlockRuns(out.size, first, last);
   [~, ~, endian] = computer();
   swap = strcmp(out.class, 'double') && endian == 'B';
@@ -40,19 +43,28 @@ function osmericWriteBlock(out, first, last, R)
     failed(out, 'closing it after writing failed');
   end
 
-  % Read back as any input is read, in parts of the block that are
-  % contiguous in its own order.
+  % Read back as the 32-bit words that were written (a double as its two
+  % words, the first axis counted in words), in parts of the block that are
+  % contiguous in its own order: the file's bits are compared with no
+  % conversion of either side to a floating-point class.
+  per = out.bytes / 4;
   written = struct('kind', 'metaimage', 'dataFile', out.dataFile, 'dataOffset', 0, ...
-                   'msb', false, 'class', out.class, 'bytes', out.bytes, 'size', out.size);
+                   'msb', false, 'class', 'uint32', 'bytes', 4, ...
+                   'size', [out.size(1) * per, out.size(2:4)]);
   [firsts, lasts, offsets] = partsOf(first, last, most);
   for k = 1:size(firsts, 1)
+    from = firsts(k, :);
+    to = lasts(k, :);
+    count = prod(to - from + 1);
+    from(1) = (from(1) - 1) * per + 1;
+    to(1) = to(1) * per;
     try
-      back = osmericReadBlock(written, firsts(k, :), lasts(k, :));
+      back = osmericReadBlock(written, from, to);
     catch err
       failed(out, 'reading back what was written failed: %s', err.message);
     end
-    expected = values(offsets(k) + 1:offsets(k) + numel(back));
-    if ~isequal(typecast(back(:), 'uint32'), typecast(expected, 'uint32'))
+    expected = wordsOf(values(offsets(k) + 1:offsets(k) + count), swap);
+    if ~isequal(back(:), expected)
       failed(out, 'the block [%s] to [%s] written is not on disk (disk full?)', ...
              num2str(first), num2str(last));
     end
