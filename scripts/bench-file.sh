@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-jobs=${OSMERIC_JOBS:-8}
+jobs=${OSMERIC_JOBS:-$(nproc)}
 if [[ $build == build ]]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build -j"$jobs" --target osmeric_octave >/dev/null
