@@ -39,7 +39,13 @@ struct Avx2 : ScalarTerm {
 };
 }  // namespace
 
+#if defined(__x86_64__) || defined(_M_X64)
 // 2 rows x 6 vectors of sums: 12 of the 16 registers, the rest for terms.
 OSMERIC_DEFINE_ROW_KERNELS(avx2, Avx2, 2, 6, 4)
+#else
+// 32-bit code has only 8 registers, where 12 sums would live on the stack:
+// 2 rows x 3 vectors of sums, and 2 x 2 in the integer path.
+OSMERIC_DEFINE_ROW_KERNELS(avx2, Avx2, 2, 3, 2)
+#endif
 
 #endif

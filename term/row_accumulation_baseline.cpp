@@ -49,8 +49,15 @@ struct Sse2 : ScalarTerm {
 };
 }  // namespace
 
+#if defined(__x86_64__) || defined(_M_X64)
 // 2 rows x 4 vectors of sums: 8 of the 16 registers, the rest for terms.
 OSMERIC_DEFINE_ROW_KERNELS(baseline, Sse2, 2, 4, 4)
+#else
+// 32-bit code has only 8 registers, and SSE2 adds take unaligned terms
+// only from a register: 2 rows x 3 vectors of sums, 2 x 2 in the integer
+// path.
+OSMERIC_DEFINE_ROW_KERNELS(baseline, Sse2, 2, 3, 2)
+#endif
 
 #else
 
