@@ -23,6 +23,20 @@ std::chrono::nanoseconds threadTime() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
+
+// Faults the huge page's worth at `at` with 4 KiB pages, its contents left
+// as they are, and tells whether that took less of this thread's time than
+// `hugePage`. Where the pages cannot be faulted without a write (before
+// Linux 5.14), the answer is yes and the huge page's worth stays unfaulted.
+bool smallPagesFaster(char* at, std::chrono::nanoseconds hugePage) {
+  if (madvise(at, kHugePageBytes, MADV_NOHUGEPAGE) != 0) return false;
+#if defined(MADV_POPULATE_WRITE)
+  const std::chrono::nanoseconds start = threadTime();
+  if (madvise(at, kHugePageBytes, MADV_POPULATE_WRITE) == 0)
+    return threadTime() - start < hugePage;
+#endif
+  return true;
+}
 #endif
 
 }  // namespace
@@ -43,21 +57,31 @@ void adviseHugePages(void* data, std::size_t bytes, const CallPlan& plan) {
   // The allocator hands out the blocks freed last first, and a block may
   // come slow: compacted on the spot, or memory that a virtual machine's
   // host took back. So the advised pages are faulted here, each thread's
-  // share in order, and once a share's pages have taken more of its
-  // thread's time than the 4 KiB faults they replace, the rest of the share
-  // goes without the advice. Time a thread spends preempted does not count.
-  // The buffer is about to be overwritten.
+  // share in order. Once a share's pages have taken more of its thread's
+  // time than kSlowHugePageFault each, the next huge page's worth is faulted
+  // with 4 KiB pages and timed: the rest of the share keeps whichever came
+  // faster. Compaction slows the huge pages alone; memory that the host took
+  // back slows both, the 4 KiB faults more. Time a thread spends preempted
+  // does not count. The buffer is about to be overwritten.
   const std::size_t threads = threadsFor(plan, pages, static_cast<double>(pages), kPagesPerThread);
   runUnits(pages, threads, [&](std::size_t, std::size_t firstPage, std::size_t endPage) {
     const std::chrono::nanoseconds start = threadTime();
+    bool timed = false;  // whether 4 KiB faults were timed and came slower
     for (std::size_t page = firstPage; page < endPage; ++page) {
       char* const at = inside.first + page * kHugePageBytes;
       *static_cast<volatile char*>(at) = 0;
-      if (threadTime() - start > (page - firstPage + 1) * kSlowHugePageFault) {
-        if (page + 1 < endPage)
-          madvise(at + kHugePageBytes, (endPage - page - 1) * kHugePageBytes, MADV_NOHUGEPAGE);
-        return;
+      const std::chrono::nanoseconds spent = threadTime() - start;
+      const std::size_t faulted = page - firstPage + 1;
+      if (timed || spent <= faulted * kSlowHugePageFault || page + 1 == endPage) continue;
+      char* const next = at + kHugePageBytes;
+      if (!smallPagesFaster(next, spent / faulted)) {
+        timed = true;
+        ++page;  // faulted already
+        continue;
       }
+      if (page + 2 < endPage)
+        madvise(next + kHugePageBytes, (endPage - page - 2) * kHugePageBytes, MADV_NOHUGEPAGE);
+      return;
     }
   });
 #else
