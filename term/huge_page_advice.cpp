@@ -17,6 +17,9 @@ namespace {
 // Huge pages a thread must have to fault for the parallel build to start it.
 constexpr double kPagesPerThread = 8;
 
+// The pages a buffer without the advice is faulted in.
+constexpr std::size_t kSmallPageBytes = 4096;
+
 // The calling thread's processor time, page faults included.
 std::chrono::nanoseconds threadTime() {
   timespec now{};
@@ -24,18 +27,15 @@ std::chrono::nanoseconds threadTime() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-// Faults the huge page's worth at `at` with 4 KiB pages, its contents left
-// as they are, and tells whether that took less of this thread's time than
-// `hugePage`. Where the pages cannot be faulted without a write (before
-// Linux 5.14), the answer is yes and the huge page's worth stays unfaulted.
+// Faults the huge page's worth at `at` with 4 KiB pages, as the caller's
+// writes would, and tells whether that took less of this thread's time
+// than `hugePage`.
 bool smallPagesFaster(char* at, std::chrono::nanoseconds hugePage) {
   if (madvise(at, kHugePageBytes, MADV_NOHUGEPAGE) != 0) return false;
-#if defined(MADV_POPULATE_WRITE)
   const std::chrono::nanoseconds start = threadTime();
-  if (madvise(at, kHugePageBytes, MADV_POPULATE_WRITE) == 0)
-    return threadTime() - start < hugePage;
-#endif
-  return true;
+  for (std::size_t page = 0; page < kHugePageBytes; page += kSmallPageBytes)
+    *static_cast<volatile char*>(at + page) = 0;
+  return threadTime() - start < hugePage;
 }
 #endif
 

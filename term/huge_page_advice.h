@@ -35,9 +35,9 @@ HugePageSpan hugePagesInside(void* data, std::size_t bytes);
 // (with the usual setting, defrag "madvise"), and a virtual machine's
 // memory that its host took back is slow to touch: the first slows the
 // huge pages alone, the second both sizes. Writes a zero at the start of
-// each huge page it faults and nothing else (the 4 KiB pages are faulted
-// without a write); the allocator's bookkeeping around the buffer is left
-// alone. Its threads are the plan's; without a plan, those of a
-// call of default options.
+// each page it faults (the huge pages', and those of 4 KiB of the one huge
+// page's worth it times) and nothing else; the allocator's bookkeeping
+// around the buffer is left alone. Its threads are the plan's; without a
+// plan, those of a call of default options.
 void adviseHugePages(void* data, std::size_t bytes,
                      const CallPlan& plan = planCall(KernelOptions()));
