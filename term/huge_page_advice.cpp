@@ -59,24 +59,31 @@ void adviseHugePages(void* data, std::size_t bytes, const CallPlan& plan) {
   // host took back. So the advised pages are faulted here, each thread's
   // share in order. Once a share's pages have taken more of its thread's
   // time than kSlowHugePageFault each, the next huge page's worth is faulted
-  // with 4 KiB pages and timed: the rest of the share keeps whichever came
-  // faster. Compaction slows the huge pages alone; memory that the host took
-  // back slows both, the 4 KiB faults more. Time a thread spends preempted
-  // does not count. The buffer is about to be overwritten.
+  // with 4 KiB pages and timed against the last huge page: the rest of the
+  // share keeps 4 KiB pages if they came faster, and is timed anew if not
+  // (against the average, fast pages first would hide the slow ones).
+  // Compaction slows the huge pages alone; memory that the host took back
+  // slows both. Time a thread spends preempted does not count. The buffer
+  // is about to be overwritten.
   const std::size_t threads = threadsFor(plan, pages, static_cast<double>(pages), kPagesPerThread);
   runUnits(pages, threads, [&](std::size_t, std::size_t firstPage, std::size_t endPage) {
-    const std::chrono::nanoseconds start = threadTime();
-    bool timed = false;  // whether 4 KiB faults were timed and came slower
+    // The pages from `from` on, faulted since `since`, are those timed
+    // against kSlowHugePageFault; `before` is when the last page began.
+    std::size_t from = firstPage;
+    std::chrono::nanoseconds since = threadTime(), before = since;
     for (std::size_t page = firstPage; page < endPage; ++page) {
       char* const at = inside.first + page * kHugePageBytes;
       *static_cast<volatile char*>(at) = 0;
-      const std::chrono::nanoseconds spent = threadTime() - start;
-      const std::size_t faulted = page - firstPage + 1;
-      if (timed || spent <= faulted * kSlowHugePageFault || page + 1 == endPage) continue;
+      const std::chrono::nanoseconds now = threadTime(), last = now - before;
+      before = now;
+      if (now - since <= (page - from + 1) * kSlowHugePageFault || page + 1 == endPage) continue;
+      // Slow on average: the next huge page's worth with 4 KiB pages, against
+      // the last huge page.
       char* const next = at + kHugePageBytes;
-      if (!smallPagesFaster(next, spent / faulted)) {
-        timed = true;
+      if (!smallPagesFaster(next, last)) {
         ++page;  // faulted already
+        from = page + 1;
+        since = before = threadTime();
         continue;
       }
       if (page + 2 < endPage)
