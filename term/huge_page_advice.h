@@ -14,10 +14,8 @@
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 constexpr std::size_t kHugePageAdviceBytes = std::size_t{8} << 20;
 
-// Huge-page faults slower than this on average may cost more than the 512
-// faults of 4 KiB each one replaces (1.2 to 1.5 ms where this was measured
-// on memory in use before, 2.5 ms on memory a virtual machine's host took
-// back), so past it the two are timed against each other.
+// Huge-page faults slower than this on average cost more than the 512
+// faults of 4 KiB each one replaces (about 1.2 ms where this was measured).
 constexpr std::chrono::microseconds kSlowHugePageFault{1000};
 
 // The whole huge pages inside a buffer: `pages` of them from `first`.
@@ -28,16 +26,14 @@ struct HugePageSpan {
 HugePageSpan hugePagesInside(void* data, std::size_t bytes);
 
 // Asks for huge pages on the whole huge pages inside [data, data + bytes),
-// and faults them in order (in the parallel build, each thread its share);
-// once they come slow on average, the next huge page's worth is faulted
-// with 4 KiB pages, and if those came faster, the rest keeps 4 KiB pages.
-// A fault that finds no free block waits while the kernel compacts memory
-// (with the usual setting, defrag "madvise"), and a virtual machine's
-// memory that its host took back is slow to touch: the first slows the
-// huge pages alone, the second both sizes. Writes a zero at the start of
-// each page it faults (the huge pages', and those of 4 KiB of the one huge
-// page's worth it times) and nothing else; the allocator's bookkeeping
-// around the buffer is left alone. Its threads are the plan's; without a
-// plan, those of a call of default options.
+// and faults them in order (in the parallel build, each thread its share)
+// as long as they come fast on average; once they do not, the rest keeps
+// 4 KiB pages. A fault that finds no free block waits while the kernel
+// compacts memory (with the usual setting, defrag "madvise"), and a virtual
+// machine's memory that its host took back is slow to touch: either can
+// cost more than the 4 KiB faults it saves. Writes a zero at the start of
+// each huge page it faults; the allocator's bookkeeping around the buffer
+// is left alone. Its threads are the plan's; without a plan, those of a
+// call of default options.
 void adviseHugePages(void* data, std::size_t bytes,
                      const CallPlan& plan = planCall(KernelOptions()));

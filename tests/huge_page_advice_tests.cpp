@@ -1,6 +1,6 @@
 // The huge-page advice: the huge pages it finds inside a buffer, and a
 // buffer that comes out of the advice as the caller left it but for the
-// zeros it is allowed to write at the starts of pages.
+// zeros it is allowed to write.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(HugePageAdvice, LeavesTheBufferAsItWasButForZerosAtPageStarts) {
+TEST(HugePageAdvice, LeavesTheBufferAsItWasButForZerosAtHugePageStarts) {
   for (const std::size_t bytes : {kHugePageAdviceBytes / 2, kHugePageAdviceBytes * 3 + 12345}) {
     const std::unique_ptr<unsigned char[]> buffer(new unsigned char[bytes]);
     std::memset(buffer.get(), 0xA5, bytes);
@@ -20,8 +20,7 @@ TEST(HugePageAdvice, LeavesTheBufferAsItWasButForZerosAtPageStarts) {
     const bool advised = inside.pages * kHugePageBytes >= kHugePageAdviceBytes;
     for (std::size_t i = 0; i < bytes; ++i) {
       const char* at = reinterpret_cast<const char*>(buffer.get()) + i;
-      // A huge page's start, or a 4 KiB page's of the part it faulted so.
-      const bool pageStart = (reinterpret_cast<std::uintptr_t>(at) % 4096) == 0 &&
+      const bool pageStart = (reinterpret_cast<std::uintptr_t>(at) % kHugePageBytes) == 0 &&
                              at >= inside.first &&
                              at < inside.first + inside.pages * kHugePageBytes;
       if (buffer[i] != 0xA5 && !(advised && pageStart && buffer[i] == 0))
