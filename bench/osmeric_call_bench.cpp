@@ -42,6 +42,9 @@
 //     input image (written by the import), the result image (by the kernel;
 //     here a plain fill), the host array (the test host's, written by the
 //     export) and Octave's result block (its allocator's, by the export).
+//     With OSMERIC_REST=S in the environment, each call and each buffer
+//     comes S seconds after the last was released: memory that a virtual
+//     machine's host may have taken back meanwhile.
 //
 //   osmeric_call_bench peak
 //     What one call on 256^3 single adds to the process at its peak (the
@@ -448,32 +451,40 @@ double slowest(const std::vector<double>& values) {
 }
 
 void pages(const MexPlugin& volumetric, int repetitions, const std::vector<std::string>& others) {
+  const char* restVariable = std::getenv("OSMERIC_REST");
+  const int restSeconds = restVariable ? std::max(0, std::atoi(restVariable)) : 0;
+  const auto rest = [restSeconds] {
+    if (restSeconds) std::this_thread::sleep_for(std::chrono::seconds(restSeconds));
+  };
   const Case c{"volume 512x512x256, g = 3", false, {512, 512, 256}, 3};
   const HostArrays arrays = argumentsOf(c);
   const CImg<float> result = kernelOf(c, inputImageOf(c, arrays));
   const long hostPages = static_cast<long>(result.size() * sizeof(double) / 4096);
-  std::printf("%s; the host array is %ld pages of 4 KiB\n", c.name, hostPages);
+  std::printf("%s; the host array is %ld pages of 4 KiB; %d s at rest before each\n", c.name,
+              hostPages, restSeconds);
   std::vector<std::unique_ptr<MexPlugin>> compared;
   for (const std::string& path : others) compared.push_back(std::make_unique<MexPlugin>(path));
   std::vector<std::vector<double>> calls(1 + compared.size());
-  std::vector<long> callFaults(calls.size());
+  std::vector<std::vector<double>> callFaults(calls.size());
   std::vector<double> exportTimes;
   long exportFaults = 0;
   for (int i = 0; i < repetitions; ++i) {
     for (std::size_t p = 0; p < calls.size(); ++p) {  // each round starts with the next one
       const std::size_t k = (i + p) % calls.size();
+      rest();
       const Timing t = timed([&] { callOnce(k ? *compared[k - 1] : volumetric, arrays); });
       calls[k].push_back(t.seconds);
-      callFaults[k] += t.faults;
+      callFaults[k].push_back(static_cast<double>(t.faults));
     }
     const Timing ex = timed([&] { mxTestDestroyArray(makeMatlabArrayFromImage(result)); });
     exportTimes.push_back(ex.seconds);
     exportFaults += ex.faults;
   }
   for (std::size_t k = 0; k < calls.size(); ++k)
-    std::printf("  the call, %s: %.3f s (slowest %.3f), %ld faults, %.2f of this build's time\n",
+    std::printf("  the call, %s: %.3f s (slowest %.3f), %.0f faults (most %.0f), %.2f of this "
+                "build's time\n",
                 k ? others[k - 1].c_str() : "this build", median(calls[k]), slowest(calls[k]),
-                callFaults[k] / repetitions, median(calls[k]) / median(calls[0]));
+                median(callFaults[k]), slowest(callFaults[k]), median(calls[k]) / median(calls[0]));
   std::printf("  the export with its array: %.3f s (slowest %.3f), %ld faults, %.4f of the host "
               "array's pages\n",
               median(exportTimes), slowest(exportTimes), exportFaults / repetitions,
@@ -486,6 +497,7 @@ void pages(const MexPlugin& volumetric, int repetitions, const std::vector<std::
     for (int i = 0; i < repetitions; ++i)
       for (int k = 0; k < 3; ++k) {  // each round starts with the next form
         const int form = (i + k) % 3;
+        rest();
         const Timing t = buffer.fill(kAdvice[form]);
         seconds[form].push_back(t.seconds);
         faults[form] += t.faults;

@@ -9,8 +9,10 @@
 # between cached pages. In each state: `osmeric_call_bench pages` (the call
 # through the test host, beside the call of each other volumetric PLUGIN,
 # such as a build of another commit, and every buffer the plug-in advises,
-# with and without advice), and two Octave sessions of two calls on 256^3 single,
-# g = 3 (the first call of a session meets memory the process never had).
+# with and without advice), and three Octave sessions of two calls on 256^3
+# single, g = 3, of this build and of each other PLUGIN's build that has an
+# Octave plug-in (the first call of a session meets memory the process never
+# had).
 # The file is removed and the page cache dropped at the end. The default
 # build's plug-in in build/; with OSMERIC_PARALLEL=1 the parallel build's in
 # build-parallel/.
@@ -36,13 +38,24 @@ echo "$build, commit $(git rev-parse --short HEAD), $(date -u '+%Y-%m-%d %H:%M U
 echo "transparent huge pages: enabled $(cat /sys/kernel/mm/transparent_hugepage/enabled)," \
      "defrag $(cat /sys/kernel/mm/transparent_hugepage/defrag)"
 
+# Octave sessions of this build and of each other PLUGIN's build (its
+# octave/ beside it), taking turns: a session's first call meets memory the
+# process never had.
+octave_dirs=("$build/octave")
+for plugin in "$@"; do
+  if [ -f "$(dirname "$plugin")/octave/Osmeric.oct" ]; then octave_dirs+=("$(dirname "$plugin")/octave"); fi
+done
 octave_sessions() {
-  for session in 1 2; do
-    octave-cli --no-gui --norc --no-history --eval "
-      addpath('$build/octave'); I = single(rand(256, 256, 256));
-      tic; R = Osmeric(I, 3); first = toc; clear R;
-      tic; R = Osmeric(I, 3); second = toc;
-      printf('  Octave session %d, 256^3, g = 3: first call %.3f s, second %.3f s\n', $session, first, second);"
+  local session dir k
+  for session in 1 2 3; do
+    for ((k = 0; k < ${#octave_dirs[@]}; ++k)); do
+      dir=${octave_dirs[$(((session + k) % ${#octave_dirs[@]}))]}
+      octave-cli --no-gui --norc --no-history --eval "
+        addpath('$dir'); I = single(rand(256, 256, 256));
+        tic; R = Osmeric(I, 3); first = toc; clear R;
+        tic; R = Osmeric(I, 3); second = toc;
+        printf('  Octave session %d, 256^3, g = 3, %s: first call %.3f s, second %.3f s\\n', $session, '$dir', first, second);"
+    done
   done
 }
 

@@ -13,9 +13,49 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "mirror_table.h"
+
+// A ring's rows. glibc maps a large block on its own and unmaps it when it
+// is freed, but a freed block raises the size from which it does so (up to
+// 32 MiB): the rings of the following calls come from the heap, whose top a
+// later block holds, so one call's rings (16 MiB a thread at 1024 x 1024,
+// D = 3) would stay in the process's address space. So a ring from a
+// megabyte on is mapped here, and unmapped with the ring.
+constexpr std::size_t kMappedRingBytes = std::size_t{1} << 20;
+
+template <class T>
+struct RingRowsRelease {
+  std::size_t mappedBytes;  // 0: from new[]
+  void operator()(T* rows) const {
+#if defined(__linux__)
+    if (mappedBytes) {
+      munmap(rows, mappedBytes);
+      return;
+    }
+#endif
+    delete[] rows;
+  }
+};
+
+template <class T>
+std::unique_ptr<T[], RingRowsRelease<T>> allocateRingRows(std::size_t count) {
+#if defined(__linux__)
+  const std::size_t bytes = count * sizeof(T);
+  if (bytes >= kMappedRingBytes) {
+    void* const rows = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (rows == MAP_FAILED) throw std::bad_alloc();
+    return {static_cast<T*>(rows), RingRowsRelease<T>{bytes}};
+  }
+#endif
+  return {new T[count], RingRowsRelease<T>{0}};
+}
 
 template <class T>
 class LayerRing {
@@ -25,7 +65,7 @@ class LayerRing {
         rowsPerLayer_(rowsPerLayer),
         rowLength_(rowLength),
         // Every row is written in full before it is read.
-        data_(new T[static_cast<std::size_t>(slots) * rowsPerLayer * rowLength]),
+        data_(allocateRingRows<T>(static_cast<std::size_t>(slots) * rowsPerLayer * rowLength)),
         held_(slots, Key{-1, INT_MIN, 0, 0}) {}
 
   // Makes the slot of `position` hold rows rowFirst .. rowEnd - 1 of that
@@ -69,7 +109,7 @@ class LayerRing {
 
   int slots_, rowsPerLayer_;
   std::size_t rowLength_;
-  std::unique_ptr<T[]> data_;
+  std::unique_ptr<T[], RingRowsRelease<T>> data_;
   std::vector<Key> held_;
 };
 
