@@ -26,9 +26,13 @@
 // is freed, but a freed block raises the size from which it does so (up to
 // 32 MiB): the rings of the following calls come from the heap, whose top a
 // later block holds, so one call's rings (16 MiB a thread at 1024 x 1024,
-// D = 3) would stay in the process's address space. So a ring from a
-// megabyte on is mapped here, and unmapped with the ring.
+// D = 3) would stay in the process's address space. So the rings of a call
+// on several threads, from a megabyte on, are mapped here and unmapped with
+// the ring. A call on one thread keeps its one ring on the heap, where the
+// next call finds it without faulting it again.
 constexpr std::size_t kMappedRingBytes = std::size_t{1} << 20;
+
+enum class RingRowsSource { Heap, OwnMappingFromAMegabyte };
 
 template <class T>
 struct RingRowsRelease {
@@ -45,14 +49,17 @@ struct RingRowsRelease {
 };
 
 template <class T>
-std::unique_ptr<T[], RingRowsRelease<T>> allocateRingRows(std::size_t count) {
+std::unique_ptr<T[], RingRowsRelease<T>> allocateRingRows(std::size_t count,
+                                                          RingRowsSource source) {
 #if defined(__linux__)
   const std::size_t bytes = count * sizeof(T);
-  if (bytes >= kMappedRingBytes) {
+  if (source == RingRowsSource::OwnMappingFromAMegabyte && bytes >= kMappedRingBytes) {
     void* const rows = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (rows == MAP_FAILED) throw std::bad_alloc();
     return {static_cast<T*>(rows), RingRowsRelease<T>{bytes}};
   }
+#else
+  (void)source;
 #endif
   return {new T[count], RingRowsRelease<T>{0}};
 }
@@ -60,12 +67,13 @@ std::unique_ptr<T[], RingRowsRelease<T>> allocateRingRows(std::size_t count) {
 template <class T>
 class LayerRing {
  public:
-  LayerRing(int slots, int rowsPerLayer, std::size_t rowLength)
+  LayerRing(int slots, int rowsPerLayer, std::size_t rowLength, RingRowsSource source)
       : slots_(slots),
         rowsPerLayer_(rowsPerLayer),
         rowLength_(rowLength),
         // Every row is written in full before it is read.
-        data_(allocateRingRows<T>(static_cast<std::size_t>(slots) * rowsPerLayer * rowLength)),
+        data_(allocateRingRows<T>(static_cast<std::size_t>(slots) * rowsPerLayer * rowLength,
+                                  source)),
         held_(slots, Key{-1, INT_MIN, 0, 0}) {}
 
   // Makes the slot of `position` hold rows rowFirst .. rowEnd - 1 of that

@@ -138,8 +138,8 @@ void forEachGroup(const Pass& pass, std::size_t first, std::size_t end, Each eac
 
 // What one thread works in: its ring and the scratch of one row group.
 struct OrderedWorkspace {
-  explicit OrderedWorkspace(const Pass& pass)
-      : ring(ringSlots(pass), pass.geometry.rowsPerLayer, pass.rowLength),
+  OrderedWorkspace(const Pass& pass, RingRowsSource source)
+      : ring(ringSlots(pass), pass.geometry.rowsPerLayer, pass.rowLength, source),
         segments(pass.schedule.size()),
         rows(pass.pixels * pass.rowsInFlight),
         layers(windowLayers(pass)),
@@ -157,8 +157,8 @@ struct OrderedWorkspace {
 };
 
 struct IntegerWorkspace {
-  explicit IntegerWorkspace(const Pass& pass)
-      : ring(ringSlots(pass), pass.geometry.rowsPerLayer, pass.rowLength + 1),
+  IntegerWorkspace(const Pass& pass, RingRowsSource source)
+      : ring(ringSlots(pass), pass.geometry.rowsPerLayer, pass.rowLength + 1, source),
         prefixRuns(pass.runs->size() * pass.rowsInFlight),
         rows(pass.pixels * pass.rowsInFlight),
         layers(windowLayers(pass)),
@@ -378,10 +378,12 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
                            rows, reach, threads.count());
   // Every thread's workspace is made here, on the calling thread, and all
   // are released here once the threads have ended.
+  const RingRowsSource source =
+      threads.count() > 1 ? RingRowsSource::OwnMappingFromAMegabyte : RingRowsSource::Heap;
   std::vector<std::unique_ptr<OrderedWorkspace>> ordered(pass.integer ? 0 : threads.count());
   std::vector<std::unique_ptr<IntegerWorkspace>> integral(pass.integer ? threads.count() : 0);
-  for (auto& w : ordered) w = std::make_unique<OrderedWorkspace>(pass);
-  for (auto& w : integral) w = std::make_unique<IntegerWorkspace>(pass);
+  for (auto& w : ordered) w = std::make_unique<OrderedWorkspace>(pass, source);
+  for (auto& w : integral) w = std::make_unique<IntegerWorkspace>(pass, source);
   threads.run(
       unitCount(pass.bands, geometry.channels),
       [&](std::size_t worker, std::size_t first, std::size_t end) {

@@ -46,8 +46,9 @@ interrupt_case() {  # name, the long call
 
 # One pixel at the largest diameter: the direct sum, for hours.
 interrupt_case direct "Osmeric (zeros (6, 5, 4, 'single'), 46340)"
-# The layered kernel's ordered sum on a volume, for minutes.
-interrupt_case layered "Osmeric (rand (160, 160, 160, 'single'), 61)"
+# The layered kernel's ordered sum on a volume: minutes on one thread, and
+# seconds still on the parallel build's threads.
+interrupt_case layered "Osmeric (rand (320, 320, 320, 'single'), 61)"
 # A ball so large that a single 16-pixel block of it takes longer than a
 # poll's stretch: its schedule is taken in chunks.
 interrupt_case large_ball "Osmeric (rand (64, 64, 64, 'single'), 601)"

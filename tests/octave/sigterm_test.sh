@@ -25,7 +25,8 @@ terminate_case() {  # name, the long call
   if grep -q finished "$1.out"; then echo "FAIL: $1 finished the statement"; exit 1; fi
 }
 
-# The direct sum at the largest diameter, and the layered kernel's sum.
+# The direct sum at the largest diameter, and the layered kernel's sum (seconds
+# still on the parallel build's threads).
 terminate_case direct "Osmeric (zeros (6, 5, 4, 'single'), 46340)"
-terminate_case layered "Osmeric (rand (160, 160, 160, 'single'), 61)"
+terminate_case layered "Osmeric (rand (320, 320, 320, 'single'), 61)"
 echo "SIGTERM: every call ended promptly"
