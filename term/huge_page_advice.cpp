@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 
-#include "kernel_options.h"
 #include "parallel_units.h"
 
 #if defined(__linux__)
