@@ -94,3 +94,8 @@ std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image) {
   return {static_cast<int>(image._height), static_cast<int>(image._width),
           static_cast<int>(image._depth), static_cast<int>(image._spectrum)};
 }
+
+void exportIntoFreshBlock(const CImg<float>& image, double* block, const CallPlan& plan) {
+  adviseHugePages(block, image.size() * sizeof(double), plan);
+  populate_maltlab_array(image, block, plan);
+}

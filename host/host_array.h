@@ -189,3 +189,9 @@ void populate_maltlab_array(const CImg<float>& image, T* block,
                                       x0, x1, stores);
   });
 }
+
+// The export into a block the host has just made for it, of the image's
+// element count: huge pages are asked for first, since the block is about to
+// be overwritten whole, and a host that maps a fresh array per call would
+// otherwise fault it in 4 KiB at a time.
+void exportIntoFreshBlock(const CImg<float>& image, double* block, const CallPlan& plan);

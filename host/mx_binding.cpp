@@ -3,7 +3,6 @@
 #include <new>
 
 #include "host_array.h"
-#include "term/huge_page_advice.h"
 
 namespace {
 
@@ -29,10 +28,6 @@ mxArray* makeMatlabArrayFromImage(const CImg<float>& image, const CallPlan& plan
   const std::array<int, 4> dimensions = hostDimensionsOfImage(image);
   mxArray* const array = mxCreateNumericArray_700(4, dimensions.data(), mxDOUBLE_CLASS, mxREAL);
   if (!array) throw std::bad_alloc();
-  double* const elements = mxGetPr(array);
-  // A hint on memory that is overwritten whole at once: a host that maps a
-  // fresh array per call would otherwise fault it in 4 KiB at a time.
-  adviseHugePages(elements, image.size() * sizeof(double), plan);
-  populate_maltlab_array(image, elements, plan);
+  exportIntoFreshBlock(image, mxGetPr(array), plan);
   return array;
 }

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "host/host_array.h"
-#include "term/huge_page_advice.h"
 
 octave_value makeOctaveArrayFromImage(const CImg<float>& image, const CallPlan& plan) {
   const std::array<int, 4> host = hostDimensionsOfImage(image);
@@ -14,8 +13,7 @@ octave_value makeOctaveArrayFromImage(const CImg<float>& image, const CallPlan& 
   std::allocator<double> allocator;
   std::unique_ptr<double, void (*)(double*)> block(allocator.allocate(count ? count : 1),
                                                    [](double* p) { ::operator delete(p); });
-  adviseHugePages(block.get(), count * sizeof(double), plan);
-  populate_maltlab_array(image, block.get(), plan);
+  exportIntoFreshBlock(image, block.get(), plan);
   const NDArray result(Array<double>(block.get(), dims));
   block.release();  // the array owns it now
   return octave_value(result);
