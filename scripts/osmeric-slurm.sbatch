@@ -9,6 +9,7 @@
 # fine). OPTIONS is Octave text added to the call's arguments, the same for
 # every task, for example "'MemoryLimit', 4*2^30". A task that fails or is
 # cancelled leaves its tiles undone; submitting the array again resumes.
+# Each task logs when it starts and when it ends.
 #
 # OSMERIC_PATH, when set, is the folders to add to Octave's path, separated
 # by ':' (a build's octave/ folder holds Osmeric.oct and OsmericFile.m);
@@ -33,8 +34,20 @@ fi
 export OSMERIC_IN=$1 OSMERIC_D=$2 OSMERIC_OUT=$3
 options=${4:+, $4}
 echo "osmeric: task $SLURM_ARRAY_TASK_ID of $SLURM_ARRAY_TASK_COUNT on $(hostname)," \
-  "CPUs $(grep '^Cpus_allowed_list' /proc/self/status | cut -f2)"
-exec octave-cli --no-gui --norc --no-history --eval "
+  "CPUs $(grep '^Cpus_allowed_list' /proc/self/status | cut -f2), starts at $(date +%s.%N)"
+# No octave-workspace file when the task is stopped. D must be a finite
+# number: str2double reads "nine" as NaN, and a NaN diameter sums nothing.
+status=0
+octave-cli --no-gui --norc --no-history --eval "
+  crash_dumps_octave_core(false);
+  D = str2double(getenv('OSMERIC_D'));
+  if ~isfinite(D)
+    error('Osmeric:badArgument', 'osmeric-slurm.sbatch: D must be a finite number, not ''%s''', ...
+          getenv('OSMERIC_D'));
+  end
   if isempty(getenv('OSMERIC_PATH')), pkg load osmeric; else addpath(getenv('OSMERIC_PATH')); end
-  OsmericFile(getenv('OSMERIC_IN'), str2double(getenv('OSMERIC_D')), getenv('OSMERIC_OUT'), ...
-              'Tiles', [$SLURM_ARRAY_TASK_ID $SLURM_ARRAY_TASK_COUNT]$options);"
+  OsmericFile(getenv('OSMERIC_IN'), D, getenv('OSMERIC_OUT'), ...
+              'Tiles', [$SLURM_ARRAY_TASK_ID $SLURM_ARRAY_TASK_COUNT]$options);" || status=$?
+echo "osmeric: task $SLURM_ARRAY_TASK_ID of $SLURM_ARRAY_TASK_COUNT ends at $(date +%s.%N)," \
+  "exit status $status"
+exit "$status"

@@ -5,14 +5,17 @@
 # It starts a cluster of its own: munged, slurmctld and one slurmd, on the
 # loopback address only, with their key, configuration, state and logs in a
 # scratch folder. It writes a test volume, submits the job script as an
-# array of 4 tasks of up to 2 CPUs each, with the Octave plug-in found in
+# array of 4 tasks of max(1, min(2, nproc / 2)) CPUs each (so that two
+# tasks run at once even on 2 CPUs), with the Octave plug-in found in
 # OCTAVE_PLUGIN_DIR (the parallel build's build-parallel/octave, which
-# holds OsmericFile beside it), and
-# compares the bits of the output with those of one Osmeric call. Every
-# daemon it started is stopped by its PID when it ends, whether a step
-# failed or not. It needs root (the daemons and the jobs run as root) and
-# the packages of `install-deps.sh test`; no system service.
-# OSMERIC_SLURM_KEEP=1 keeps the scratch folder for a look at the logs.
+# holds OsmericFile beside it), compares the bits of the output with those
+# of one Osmeric call, and checks from the tasks' logs that two of them ran
+# at the same time. When it ends, whether a step failed, or it was stopped
+# (SIGTERM or SIGINT: within 30 s), it cancels the jobs, waits for them to
+# end, then stops every daemon it started by its PID. It needs root (the
+# daemons and the jobs run as root) and the packages of `install-deps.sh
+# test`; no system service. OSMERIC_SLURM_KEEP=1 keeps the scratch folder
+# for a look at the logs.
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 OCTAVE_PLUGIN_DIR" >&2; exit 2; }
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,21 +27,46 @@ done
 
 scratch=$(mktemp -d /tmp/osmeric-slurm.XXXXXX)
 pids=()
+child=
 say() { echo "slurm-check: $*"; }
+say "scratch $scratch"
 
-# Jobs first (their steps outlive slurmd), then the daemons, newest first.
+# Long steps run in the background and are waited for, so that a signal's
+# trap runs at once instead of after the step.
+in_background() {
+  "$@" &
+  child=$!
+  local status=0
+  wait "$child" || status=$?
+  child=
+  return "$status"
+}
+
+# Jobs first, until they have ended (their steps outlive slurmd), then the
+# daemons, newest first; all of it within about 25 s.
 stop_all() {
   local status=$?
   set +e
+  [ -n "$child" ] && kill "$child" 2>/dev/null
   if ((${#pids[@]} > 1)); then
-    timeout 20 scancel --quiet --full --partition=check 2>/dev/null
+    timeout 5 scancel --quiet --full --partition=check 2>/dev/null
+    for _ in $(seq 50); do
+      [ -z "$(timeout 2 squeue -h -o %A 2>/dev/null)" ] && break
+      sleep 0.2
+    done
+    # A step whose job is gone from the queue may still be ending.
+    for _ in $(seq 25); do
+      pgrep -f "slurmstepd: \\[" >/dev/null || break
+      sleep 0.2
+    done
+    pkill -KILL -f "slurmstepd: \\[" 2>/dev/null
   fi
   for ((i = ${#pids[@]} - 1; i >= 0; --i)); do
     kill "${pids[i]}" 2>/dev/null
   done
   for pid in "${pids[@]}"; do
-    # A daemon that does not stop within 20 s is killed.
-    timeout 20 tail --pid="$pid" -f /dev/null || kill -KILL "$pid" 2>/dev/null
+    # A daemon that does not stop within 5 s is killed.
+    timeout 5 tail --pid="$pid" -f /dev/null || kill -KILL "$pid" 2>/dev/null
   done
   if ((status != 0)); then
     for log in "$scratch"/*-console.log "$scratch"/munged.log "$scratch"/out/*.log; do
@@ -49,7 +77,8 @@ stop_all() {
   exit "$status"
 }
 trap stop_all EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # A TCP port on 127.0.0.1 that nothing listens on, from a random start.
 free_port() {
@@ -66,7 +95,7 @@ free_port() {
 wait_for() {
   local seconds=$1 what=$2
   shift 2
-  if ! timeout "$seconds" bash -c 'until "$@" >/dev/null 2>&1; do sleep 0.2; done' _ "$@"; then
+  if ! in_background timeout "$seconds" bash -c 'until "$@" >/dev/null 2>&1; do sleep 0.2; done' _ "$@"; then
     echo "slurm-check: $what not within $seconds s" >&2
     return 1
   fi
@@ -145,16 +174,29 @@ fi
 export OSMERIC_PATH=$plugin_dir
 D=5
 say "test volume and one call's result"
-timeout 120 octave-cli --no-gui --norc --no-history --eval \
+in_background timeout 120 octave-cli --no-gui --norc --no-history --eval \
   "addpath('$repo/scripts', getenv('OSMERIC_PATH')); slurm_check_volume('$scratch/in', $D)"
 
-# --- the job array: 4 tasks of 2 CPUs, tiles small enough for every task
-# to have some. With fewer than 8 CPUs some tasks wait for others.
-say "job array of 4 tasks"
-timeout 600 sbatch --wait --quiet --array=1-4 --cpus-per-task=2 --time=10 \
+# --- the job array: 4 tasks, tiles small enough for every task to have
+# some. With fewer than 8 CPUs some tasks wait for others.
+per_task=$(( cpus / 2 < 2 ? (cpus / 2 < 1 ? 1 : cpus / 2) : 2 ))
+say "job array of 4 tasks of $per_task CPUs"
+in_background timeout 600 sbatch --wait --quiet --array=1-4 --cpus-per-task="$per_task" --time=10 \
   --output="$scratch/out/task-%a.log" "$repo/scripts/osmeric-slurm.sbatch" \
   "$scratch/in.mhd" "$D" "$scratch/out.mhd" "'MaxElements', 20000"
 for log in "$scratch"/out/task-*.log; do head -n 1 "$log"; done
+
+# --- two tasks ran at the same time: their logs' start and end times
+# overlap.
+if ! sed -n 's/.*starts at \([0-9.]*\).*/\1/p; s/.*ends at \([0-9.]*\),.*/\1/p' "$scratch"/out/task-*.log |
+     paste - - | awk '{ start[NR] = $1; end[NR] = $2 }
+       END { for (i = 1; i <= NR; ++i) for (j = i + 1; j <= NR; ++j)
+               if (start[i] < end[j] && start[j] < end[i]) exit 0
+             exit 1 }'; then
+  echo "slurm-check: no two tasks ran at the same time" >&2
+  exit 1
+fi
+say "two tasks ran at the same time"
 
 # --- the header is there, and its data file holds the bits of one call
 [ -f "$scratch/out.mhd" ] || { echo "slurm-check: no out.mhd after the array" >&2; exit 1; }

@@ -85,12 +85,11 @@ function OsmericFile(inPath, D, outPath, varargin)
   if nargin < 3
     error('Osmeric:badArgument', 'OsmericFile: call it as OsmericFile(inPath, D, outPath, Name, Value, ...)');
   end
-  opts = osmericOptions('OsmericFile', varargin, ...
-                        struct('MaxElements', osmericCallLimit(), 'MemoryLimit', 2^31, ...
-                               'Tiles', [1 1], 'Resume', true, 'Verbose', true, ...
-                               'OutputType', 'single'));
+  defaults = struct('MaxElements', osmericCallLimit(), 'MemoryLimit', 2^31, ...
+                    'Tiles', [1 1], 'Resume', true, 'Verbose', true, 'OutputType', 'single');
+  opts = osmericOptions('OsmericFile', varargin, defaults);
   if ischar(outPath)
-    [outFolder, outName, outExtension] = fileparts(outPath);
+    [outFolder, ~, outExtension] = fileparts(outPath);
   end
   if ~ischar(outPath) || ~strcmpi(outExtension, '.mhd')
     error('Osmeric:badOutput', 'OsmericFile: the output must be a MetaImage header path (.mhd)');
@@ -98,9 +97,14 @@ function OsmericFile(inPath, D, outPath, varargin)
   if ~isempty(outFolder) && exist(outFolder, 'dir') ~= 7
     error('Osmeric:badOutput', '%s: the output''s folder does not exist', outPath);
   end
+  state = osmericOutputState(outPath);
+  for path = {outPath, state.dataFile}
+    if exist(path{1}, 'dir') == 7
+      error('Osmeric:badOutput', '%s: is a folder; the output needs that name for a file', path{1});
+    end
+  end
   src = osmericOpenInput(inPath);
-  dataFile = fullfile(outFolder, [outName '.raw']);
-  refuseSamePath(src, outPath, dataFile);
+  refuseSameFile(src, state);
 
   [accepted, planar] = osmericProbe(D);
   if ~accepted
@@ -110,13 +114,16 @@ function OsmericFile(inPath, D, outPath, varargin)
   coreBytes = 8 + 4 * strcmp(opts.OutputType, 'single');
   plan = osmericPlan('OsmericFile', src.size, r, planar, opts.MaxElements, opts.MemoryLimit, ...
                      osmericTileBytes(src.class, false, coreBytes));
-  state = osmericOutputState(outPath);
-  startState(state, outPath, dataFile, opts.Resume);
+  osmericSmallTiles('OsmericFile', plan, defaults);
+  text = planText(plan, src, r, g, planar, opts);
+  refuseUnplanned(state, opts.Resume);
 
   [outSize, outDims, spacing, offset] = outputShape(plan, src);
-  create = @() osmericCreateOutput(outPath, outSize, opts.OutputType, spacing, offset, outDims);
-  osmericAgreePlan(state, planText(plan, src, r, g, planar, opts), create);
-  out = create();
+  create = @(making) osmericCreateOutput(outPath, outSize, opts.OutputType, spacing, offset, ...
+                                         outDims, making);
+  agreePlan(state, text, create);
+  osmericOutputIsPlanned(state);
+  out = create(struct('partialFolder', state.folder, 'link', '', 'beat', @() []));
 
   tiles = osmericShare(plan.total, opts.Tiles);
   done = osmericDoneTiles(state, plan.total);
@@ -138,45 +145,174 @@ function OsmericFile(inPath, D, outPath, varargin)
   end
 
   started = tic;
-  for j = 1:numel(todo)
-    % Each pass reads, computes and writes its own tile and marks it done;
-    % it shares only what it reads with the others, so that MATLAB's
-    % parfor can run the loop.
-    osmericFileTile(src, D, out, plan, todo(j), state);
-    if opts.Verbose
-      osmericProgress(prefix, before + j, numel(tiles), reached(j), reached(end) - reached(j), ...
-                      toc(started));
+  said = -Inf;
+  try
+    for j = 1:numel(todo)
+      % Each pass reads, computes and writes its own tile and marks it done;
+      % it shares only what it reads with the others, so that MATLAB's
+      % parfor can run the loop.
+      osmericFileTile(src, D, out, plan, todo(j), state);
+      if opts.Verbose
+        said = osmericProgress(prefix, before + j, numel(tiles), reached(j), ...
+                               reached(end) - reached(j), toc(started), said);
+      end
+    end
+    inputUnchanged(src, text, state);
+    finish(state, out, plan.total, opts.Verbose, prefix, src, text);
+  catch failure
+    goOnOrStartAgain(failure, state);
+  end
+end
+
+function refuseSameFile(src, state)
+% Names are compared resolved, and files by device and inode, so that no
+% spelling or link of an input becomes the output.
+  inputs = inputFiles(src);
+  names = cellfun(@osmericFullPath, inputs, 'UniformOutput', false);
+  for output = {state.outPath, state.dataFile}
+    same = any(strcmp(osmericFullPath(output{1}), names));
+    id = osmericFileId(output{1});
+    for k = 1:numel(inputs)
+      same = same || (~isempty(id) && isequal(id, osmericFileId(inputs{k})));
+    end
+    if same
+      error('Osmeric:samePath', '%s: the output would overwrite the input %s', output{1}, src.path);
     end
   end
-  finish(state, out, plan.total, opts.Verbose, prefix);
 end
 
-function refuseSamePath(src, outPath, dataFile)
-  inputs = {osmericFullPath(src.path)};
-  if isfield(src, 'dataFile')
-    inputs{end + 1} = osmericFullPath(src.dataFile);
-  end
-  if any(strcmp(osmericFullPath(outPath), inputs)) || any(strcmp(osmericFullPath(dataFile), inputs))
-    error('Osmeric:samePath', '%s: the output would overwrite the input %s', outPath, src.path);
+function files = inputFiles(src)
+  if isfield(src, 'files')
+    files = src.files(:)';
+  else
+    files = {src.path, src.dataFile};
+    if strcmp(osmericFullPath(src.path), osmericFullPath(src.dataFile))
+      files = files(1);  % .mha: the data follow the header
+    end
   end
 end
 
-function startState(state, outPath, dataFile, resume)
-% Refuses what must not be touched; makes the protocol's folders.
-  if exist(outPath, 'file') == 2 && exist(state.folder, 'dir') ~= 7
-    error('Osmeric:outputExists', ['%s: exists, with no record of tiles beside it (%s); ' ...
-          'remove it first'], outPath, state.folder);
-  end
-  if ~resume && (exist(state.folder, 'dir') == 7 || exist(outPath, 'file') == 2 || ...
-                 exist(dataFile, 'file') == 2)
+function refuseUnplanned(state, resume)
+% An output is touched only when a plan of this protocol owns it: what is
+% there otherwise is someone's data, refused before any tile is computed.
+  present = [exist(state.outPath, 'file') == 2, ~isempty(dir(state.dataFile)), ...
+             exist(state.folder, 'dir') == 7];
+  if ~resume && any(present)
     error('Osmeric:outputExists', ['%s: an output exists, in part or whole; with ''Resume'', ' ...
-          'false that is an error and nothing is wiped: remove it, or resume'], outPath);
+          'false that is an error and nothing is wiped. Resume it, or: %s'], state.outPath, ...
+          osmericStartAgain(state));
   end
-  osmericTryLock(state.folder);
-  osmericTryLock(state.doneFolder);
-  if exist(state.doneFolder, 'dir') ~= 7
-    error('Osmeric:writeFailed', '%s: cannot be created', state.doneFolder);
+  if ~present(3)
+    names = {state.outPath, state.dataFile};
+    if present(1) || present(2)
+      error('Osmeric:outputExists', ['%s: exists with no tile plan beside it (no %s), so no ' ...
+            'run of OsmericFile owns it; it is not overwritten: remove it, or choose another ' ...
+            'output'], strjoin(names(present(1:2)), ' and '), state.folder);
+    end
+  elseif exist(state.planFile, 'file') ~= 2 && exist(state.planLock, 'dir') ~= 7
+    error('Osmeric:outputExists', ['%s: holds no tile plan, and no task is making one: a start ' ...
+          'that did not finish. %s'], state.folder, osmericStartAgain(state));
   end
+end
+
+function agreePlan(state, text, create)
+% The first task makes the data file and records the plan, under the plan
+% lock; every task then checks its own plan against the recorded one.
+  lock = osmericLock('wait', state.planLock, @() exist(state.planFile, 'file') == 2, 600);
+  if ~isempty(lock)
+    abandon = onCleanup(@() endStart(state, lock));
+    if exist(state.planFile, 'file') ~= 2
+      removeUnplanned(state);
+      if exist(state.doneFolder, 'dir') ~= 7 && ~mkdir(state.doneFolder)
+        error('Osmeric:writeFailed', '%s: cannot be created', state.doneFolder);
+      end
+      create(struct('partialFolder', lock.path, 'link', state.dataLink, ...
+                    'beat', @() osmericLock('beat', lock)));
+      osmericWriteAtomic(state.planFile, text, 'the tile plan', lock.path);
+    end
+    clear abandon;
+  end
+  recorded = fileread(state.planFile);
+  if ~strncmp(recorded, text, numel(planVersion()))
+    error('Osmeric:planMismatch', ['%s: the output was started by an earlier version of ' ...
+          'OsmericFile, whose plan does not say which input it read; it cannot be resumed. %s'], ...
+          state.planFile, osmericStartAgain(state));
+  end
+  if ~strcmp(recorded, text)
+    error('Osmeric:planMismatch', ['%s: this run''s tile plan differs from the one the output ' ...
+          'was started with:\n%s\nTo go on with the output, run with the input and arguments ' ...
+          'it was started with. %s'], state.planFile, differences(recorded, text), ...
+          osmericStartAgain(state));
+  end
+end
+
+function removeUnplanned(state)
+% Under the plan lock with no plan: a data file linked by a task that
+% stopped before its plan was recorded is removed; one that is not the
+% protocol's own is refused.
+  linked = osmericFileId(state.dataLink);
+  present = osmericFileId(state.dataFile);
+  if ~isempty(present) && ~isequal(present, linked)
+    error('Osmeric:outputExists', ['%s: exists with no tile plan that owns it; it is not ' ...
+          'overwritten: remove it, or choose another output'], state.dataFile);
+  end
+  if ~isempty(present)
+    delete(state.dataFile);
+  end
+  if ~isempty(linked)
+    delete(state.dataLink);
+  end
+end
+
+function endStart(state, lock)
+% The plan lock goes; a start that recorded no plan leaves nothing behind.
+  if exist(state.planFile, 'file') == 2
+    osmericLock('release', lock);
+    return;
+  end
+  if isequal(osmericFileId(state.dataFile), osmericFileId(state.dataLink)) && ...
+     ~isempty(osmericFileId(state.dataLink))
+    delete(state.dataFile);
+  end
+  [parent, name, extension] = fileparts(state.folder);
+  away = fullfile(parent, ['.' name extension '.failed.' lock.token]);
+  if osmericRename(state.folder, away)
+    confirm_recursive_rmdir(false, 'local');
+    [~] = rmdir(away, 's');
+  end
+end
+
+function text = differences(recorded, mine)
+  recorded = strsplit(strtrim(recorded), char(10));
+  mine = strsplit(strtrim(mine), char(10));
+  gone = recorded(~ismember(recorded, mine));
+  new = mine(~ismember(mine, recorded));
+  text = [sprintf('  recorded: %s\n', gone{:}), sprintf('  this run: %s\n', new{:})];
+  text = text(1:end - 1);
+end
+
+function inputUnchanged(src, text, state)
+% The input read is still the one planned: a change while the tiles ran
+% makes some of them from another input.
+  lines = inputIdentity(src);
+  recorded = strsplit(text, char(10));
+  changed = lines(~ismember(lines, recorded));
+  if ~isempty(changed)
+    error('Osmeric:inputChanged', ['%s: the input changed while the tiles were computed, so ' ...
+          'the output is not one call''s result; now:\n%s\n%s'], src.path, ...
+          sprintf('  %s\n', changed{:}), osmericStartAgain(state));
+  end
+end
+
+function goOnOrStartAgain(failure, state)
+% Every stop that leaves an output behind says what to do next.
+  advice = '';
+  if ~any(strcmp(failure.identifier, {'Osmeric:dataFileChanged', 'Osmeric:inputChanged'}))
+    advice = sprintf(['\nThe tiles marked done in %s are kept: to go on, run the same call ' ...
+                      'again (once the cause is mended). %s'], state.folder, osmericStartAgain(state));
+  end
+  error(struct('identifier', failure.identifier, 'message', [failure.message advice], ...
+               'stack', failure.stack));
 end
 
 function [outSize, outDims, spacing, offset] = outputShape(plan, src)
@@ -200,17 +336,36 @@ function v = alongAxes(v, axes)
   end
 end
 
-function text = planText(plan, src, r, g, planar, opts)
-% Everything the tiles depend on, and the tiles.
-  variants = {'volumetric', 'planar'};
-  text = sprintf(['Osmeric tile plan\ninput %s %dx%dx%dx%d\ndiameter %d, reach %d\n' ...
-                  'variant %s\nMaxElements %.0f\nMemoryLimit %.0f\nOutputType %s\n' ...
-                  'tiles %dx%dx%dx%d, cores of %dx%dx%dx%d\n'], ...
-                 src.class, src.size, g, r, variants{planar + 1}, opts.MaxElements, ...
-                 opts.MemoryLimit, opts.OutputType, plan.counts, plan.core);
+function text = planVersion()
+  text = 'Osmeric tile plan, version 2';
 end
 
-function finish(state, out, total, verbose, prefix)
+function text = planText(plan, src, r, g, planar, opts)
+% Everything the tiles depend on, the input's identity among it, and the tiles.
+  variants = {'volumetric', 'planar'};
+  identity = inputIdentity(src);
+  text = sprintf(['%s\n%s' 'elements %s %dx%dx%dx%d\ndiameter %d, reach %d\n' ...
+                  'variant %s\nMaxElements %.0f\nMemoryLimit %.0f\nOutputType %s\n' ...
+                  'tiles %dx%dx%dx%d, cores of %dx%dx%dx%d\n'], ...
+                 planVersion(), sprintf('%s\n', identity{:}), src.class, src.size, g, r, ...
+                 variants{planar + 1}, opts.MaxElements, opts.MemoryLimit, opts.OutputType, ...
+                 plan.counts, plan.core);
+end
+
+function lines = inputIdentity(src)
+% The input's kind and name, each of its files in the order read, and
+% where a MetaImage's data lie.
+  lines = [{sprintf('input %s %s', src.kind, osmericFullPath(src.path))}; ...
+           osmericFileFacts(inputFiles(src))];
+  if strcmp(src.kind, 'metaimage')
+    orders = {'little-endian', 'big-endian'};
+    lines{end + 1} = sprintf('data %s, %s from byte %.0f', osmericFullPath(src.dataFile), ...
+                             orders{src.msb + 1}, src.dataOffset);
+  end
+  lines = lines(:)';
+end
+
+function finish(state, out, total, verbose, prefix, src, text)
 % The header, once every tile is done, by the one task that takes its lock.
   left = total - sum(osmericDoneTiles(state, total));
   if left > 0
@@ -220,21 +375,15 @@ function finish(state, out, total, verbose, prefix)
     end
     return;
   end
-  waiting = tic;
-  while exist(out.path, 'file') ~= 2
-    if osmericTryLock(state.headerLock)
-      try
-        osmericWriteHeader(out);
-      catch failure
-        rmdir(state.headerLock);
-        rethrow(failure);
-      end
-    elseif toc(waiting) > 60
-      error('Osmeric:lockHeld', ['%s: held for a minute with no header written; ' ...
-            'remove it if no task is running'], state.headerLock);
-    else
-      pause(0.1);
+  lock = osmericLock('wait', state.headerLock, @() exist(out.path, 'file') == 2, 600);
+  if ~isempty(lock)
+    release = onCleanup(@() osmericLock('release', lock));
+    if exist(out.path, 'file') ~= 2
+      osmericOutputIsPlanned(state);
+      inputUnchanged(src, text, state);
+      osmericWriteHeader(out, lock.path);
     end
+    clear release;
   end
   if verbose
     osmericSay('%s: all %d tiles done, %s complete\n', prefix, total, out.path);

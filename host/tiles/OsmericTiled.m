@@ -65,8 +65,8 @@ function R = OsmericTiled(I, D, varargin)
     end
     return;
   end
-  opts = osmericOptions('OsmericTiled', varargin, ...
-                        struct('MaxElements', osmericCallLimit(), 'MemoryLimit', Inf));
+  defaults = struct('MaxElements', osmericCallLimit(), 'MemoryLimit', Inf);
+  opts = osmericOptions('OsmericTiled', varargin, defaults);
   tileable = (isnumeric(I) || islogical(I)) && ~issparse(I) && ~isempty(I) && ndims(I) <= 4;
   accepted = false;
   if tileable
@@ -76,6 +76,7 @@ function R = OsmericTiled(I, D, varargin)
     inSize = [size(I), ones(1, 4 - ndims(I))];
     plan = osmericPlan('OsmericTiled', inSize, osmericReach(D), planar, opts.MaxElements, ...
                        opts.MemoryLimit, osmericTileBytes(class(I), ~isreal(I), 8));
+    osmericSmallTiles('OsmericTiled', plan, defaults);
   end
   if ~accepted || plan.wholeFits
     R = Osmeric(I, D);

@@ -301,6 +301,7 @@
 %! assert (numel (dir (fullfile ([output ".tiles"], "done", "tile-*"))), numel (done));
 %! assert (dir (fullfile (folder, "out.raw")).bytes, data.bytes);
 %! assert (exist (output, "file"), 0);
+%! warning ("off", "Osmeric:smallTiles", "local");
 %! text = evalc ("OsmericFile (input, 9, output, options{:})");
 %! assert (isempty (text));
 %! same_bits (read_output (output), Osmeric (A, 9), "resumed");
@@ -308,18 +309,22 @@
 %! same_bits (read_output (output), Osmeric (A, 9), "resumed once more");
 %! remove_folder (folder);
 
-## The progress line; the output refused where it is the input, or a header
-## that the protocol did not make.
+## Progress lines, at most about one a second and the last; the output
+## refused where it is the input, or a header that the protocol did not make.
 %!test
 %! folder = tempname ();
 %! mkdir (folder);
 %! A = sample ([10 11 12], "uint8");
 %! input = fullfile (folder, "in.mhd");
 %! write_mhd (input, A, "MET_UCHAR", "");
+%! started = tic;
 %! text = evalc ("OsmericFile (input, 3, fullfile (folder, 'out.mhd'), 'MaxElements', 10 * 11 * 4)");
+%! seconds = toc (started);
 %! lines = regexp (text, "(\\d+) of (\\d+) tiles done, [0-9.e+]+ voxels/s, \\d+:\\d\\d:\\d\\d left", "tokens");
-%! assert (numel (lines) > 1);
-%! assert (str2double (vertcat (lines{:})), repmat ((1:numel (lines))', 1, 2) .^ [1 0] .* [1 numel(lines)]);
+%! counts = str2double (vertcat (lines{:}));
+%! assert (counts(end, 1), counts(end, 2));
+%! assert (all (diff (counts(:, 1)) > 0));
+%! assert (rows (counts) <= seconds + 2);
 %! try
 %!   OsmericFile (input, 3, input);
 %!   error ("no error raised");
@@ -341,6 +346,174 @@
 %! end_try_catch
 %! assert (exist (fullfile (folder, "refused.mhd.tiles"), "dir"), 0);
 %! remove_folder (folder);
+
+## A resume that finds another input, or another data file, than the plan
+## recorded: it stops with an error that says what changed and names the
+## files to remove, before any tile is computed, and leaves the output as
+## it was. The output is the first of two shares of a run.
+%!function resumeWith = change_output (change, folder)
+%!  input = fullfile (folder, "in.mhd");
+%!  data = fullfile (folder, "in.raw");
+%!  out = fullfile (folder, "out.raw");
+%!  resumeWith = input;
+%!  switch (change)
+%!    case "input rewritten in place"
+%!      fid = fopen (data, "r+");
+%!      fwrite (fid, 1:4096, "uint16");
+%!      fclose (fid);
+%!    case "another input of the same shape"
+%!      copyfile (input, fullfile (folder, "other.mhd"));
+%!      copyfile (data, fullfile (folder, "other.raw"));
+%!      text = strrep (fileread (input), "in.raw", "other.raw");
+%!      fid = fopen (fullfile (folder, "other.mhd"), "w");
+%!      fputs (fid, text);
+%!      fclose (fid);
+%!      resumeWith = fullfile (folder, "other.mhd");
+%!    case "byte order switched"
+%!      text = strrep (fileread (input), "ElementDataFile", "BinaryDataByteOrderMSB = True\nElementDataFile");
+%!      fid = fopen (input, "w");
+%!      fputs (fid, text);
+%!      fclose (fid);
+%!    case "data file deleted"
+%!      delete (out);
+%!    case "data file replaced"
+%!      copyfile (out, [out ".copy"]);
+%!      delete (out);
+%!      rename ([out ".copy"], out);
+%!    case "plan of an earlier version"
+%!      fid = fopen (fullfile (folder, "out.mhd.tiles", "plan"), "w");
+%!      fputs (fid, "Osmeric tile plan\ninput uint16 30x20x40x1\n");
+%!      fclose (fid);
+%!  endswitch
+%!endfunction
+
+%!test
+%! cases = {"input rewritten in place", "Osmeric:planMismatch", "in.raw: inode";
+%!          "another input of the same shape", "Osmeric:planMismatch", "other.mhd";
+%!          "byte order switched", "Osmeric:planMismatch", "big-endian";
+%!          "data file deleted", "Osmeric:dataFileChanged", "data file is gone";
+%!          "data file replaced", "Osmeric:dataFileChanged", "is another file";
+%!          "plan of an earlier version", "Osmeric:planMismatch", "earlier version"};
+%! options = {"MaxElements", 30 * 20 * 12, "Verbose", false};
+%! warning ("off", "Osmeric:smallTiles", "local");
+%! for k = 1:rows (cases)
+%!   [change, id, pattern] = cases{k, :};
+%!   folder = tempname ();
+%!   mkdir (folder);
+%!   write_mhd (fullfile (folder, "in.mhd"), sample ([30 20 40], "uint16"), "MET_USHORT", "");
+%!   output = fullfile (folder, "out.mhd");
+%!   OsmericFile (fullfile (folder, "in.mhd"), 9, output, options{:}, "Tiles", [1 2]);
+%!   resumeWith = change_output (change, folder);
+%!   markers = dir (fullfile ([output ".tiles"], "done"));
+%!   try
+%!     OsmericFile (resumeWith, 9, output, options{:});
+%!     error ("%s: no error raised", change);
+%!   catch err
+%!     assert (err.identifier, id, change);
+%!     assert (! isempty (regexp (err.message, pattern, "once")), "%s: %s", change, err.message);
+%!     for name = {output, fullfile(folder, "out.raw"), [output ".tiles"]}
+%!       assert (! isempty (strfind (err.message, name{1})), "%s: %s does not name %s", change,
+%!               err.message, name{1});
+%!     endfor
+%!   end_try_catch
+%!   assert (exist (output, "file"), 0, change);
+%!   assert (numel (dir (fullfile ([output ".tiles"], "done"))), numel (markers), change);
+%!   remove_folder (folder);
+%! endfor
+
+## What no plan owns is refused at once and left as it was: an unrelated
+## data file of the output's size, the input under another name (a hard
+## link, a symbolic link) as the output, a folder where a file must go, a
+## .tiles folder with no plan that no task is making.
+%!test
+%! cases = {"unrelated data file", "Osmeric:outputExists", "no tile plan";
+%!          "hard link to the input", "Osmeric:samePath", "overwrite the input";
+%!          "symbolic link to the input", "Osmeric:samePath", "overwrite the input";
+%!          "header as a symbolic link", "Osmeric:samePath", "overwrite the input";
+%!          "folder at the output", "Osmeric:badOutput", "is a folder";
+%!          "tiles folder without a plan", "Osmeric:outputExists", "no tile plan"};
+%! for k = 1:rows (cases)
+%!   [change, id, pattern] = cases{k, :};
+%!   folder = tempname ();
+%!   mkdir (folder);
+%!   input = fullfile (folder, "in.mhd");
+%!   write_mhd (input, sample ([10 11 12], "int16"), "MET_SHORT", "");
+%!   output = fullfile (folder, "out.mhd");
+%!   data = fullfile (folder, "out.raw");
+%!   switch (change)
+%!     case "unrelated data file"
+%!       fid = fopen (data, "w");
+%!       fwrite (fid, 1:10 * 11 * 12, "single");
+%!       fclose (fid);
+%!     case "hard link to the input"
+%!       link (fullfile (folder, "in.raw"), data);
+%!     case "symbolic link to the input"
+%!       symlink (fullfile (folder, "in.raw"), data);
+%!     case "header as a symbolic link"
+%!       symlink (input, output);
+%!     case "folder at the output"
+%!       mkdir (output);
+%!     case "tiles folder without a plan"
+%!       mkdir ([output ".tiles"]);
+%!   endswitch
+%!   before = cellfun (@(f) hash ("md5", fileread (f)), {input, fullfile(folder, "in.raw")},
+%!                     "UniformOutput", false);
+%!   listing = dir (folder);
+%!   try
+%!     OsmericFile (input, 5, output, "Verbose", false);
+%!     error ("%s: no error raised", change);
+%!   catch err
+%!     assert (err.identifier, id, change);
+%!     assert (! isempty (regexp (err.message, pattern, "once")), "%s: %s", change, err.message);
+%!   end_try_catch
+%!   assert (cellfun (@(f) hash ("md5", fileread (f)), {input, fullfile(folder, "in.raw")},
+%!                    "UniformOutput", false), before, change);
+%!   assert (sort ({dir(folder).name}), sort ({listing.name}), change);
+%!   if (strcmp (change, "unrelated data file"))
+%!     fid = fopen (data);
+%!     assert (fread (fid, Inf, "single")', 1:10 * 11 * 12);
+%!     fclose (fid);
+%!   endif
+%!   remove_folder (folder);
+%! endfor
+
+## A double output whose read-back parts hold one element each.
+%!test
+%! folder = tempname ();
+%! mkdir (folder);
+%! A = sample ([4 3], "double");
+%! write_mhd (fullfile (folder, "in.mhd"), A, "MET_DOUBLE", "");
+%! warning ("off", "Osmeric:smallTiles", "local");
+%! OsmericFile (fullfile (folder, "in.mhd"), 4, fullfile (folder, "out.mhd"), "MaxElements", 9,
+%!              "OutputType", "double", "Verbose", false);
+%! same_bits (read_output (fullfile (folder, "out.mhd")), Osmeric (A, 4), "one-element parts");
+%! remove_folder (folder);
+
+## Tiles whose halos are most of the work: one warning, which gives the
+## cost and a limit that makes efficient tiles; that limit gives no
+## warning. The "too small" error gives such a limit too.
+%!test
+%! A = rand (40, 41, 42, "single");
+%! for limit = {"MaxElements", 40 * 41 * 4; "MemoryLimit", 40 * 41 * 4 * 24}'
+%!   lastwarn ("");
+%!   R = OsmericTiled (A, 9, limit{:});
+%!   [message, id] = lastwarn ();
+%!   assert (id, "Osmeric:smallTiles");
+%!   assert (! isempty (strfind (message, "1.00 times with the default limits")), message);
+%!   better = str2double (regexp (message, sprintf ("'%s' of (\\d+)", limit{1}), "tokens", "once"){1});
+%!   lastwarn ("");
+%!   same_bits (OsmericTiled (A, 9, limit{1}, better), R, "efficient tiles");
+%!   assert (lastwarn (), "");
+%! endfor
+%! try
+%!   OsmericTiled (A, 9, "MaxElements", 100);
+%!   error ("no error raised");
+%! catch err
+%!   better = str2double (regexp (err.message, "(\\d+) gives tiles that read at most 1.5", "tokens", "once"){1});
+%! end_try_catch
+%! lastwarn ("");
+%! same_bits (OsmericTiled (A, 9, "MaxElements", better), Osmeric (A, 9), "from the error's limit");
+%! assert (lastwarn (), "");
 
 ## The help says what a user of a large volume needs to know.
 %!test

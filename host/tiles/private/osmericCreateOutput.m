@@ -1,4 +1,4 @@
-function out = osmericCreateOutput(outPath, size4, outType, spacing, offset, ndims)
+function out = osmericCreateOutput(outPath, size4, outType, spacing, offset, ndims, making)
 %OSMERICCREATEOUTPUT  The raw data file of a MetaImage output, at full size.
 %   out = osmericCreateOutput(outPath, size4, outType, spacing, offset, ndims)
 %   makes sure the data file beside the header outPath (out.mhd: out.raw)
@@ -7,7 +7,12 @@ function out = osmericCreateOutput(outPath, size4, outType, spacing, offset, ndi
 %   osmericWriteHeader need. An existing data file of that size is kept as
 %   it is, since other processes may be writing into it; one of another
 %   size is an error. The file appears under its name only once it is
-%   complete. The header is not written.
+%   complete and synced. The header is not written.
+%
+%   osmericCreateOutput(..., making) with a struct making: the partial file
+%   is written in making.partialFolder (on the same file system), it is
+%   linked as making.link too before it takes its name, and making.beat()
+%   is called every few seconds while the zeros are written.
 
   [folder, name, extension] = fileparts(outPath);
   if ~strcmpi(extension, '.mhd')
@@ -25,8 +30,11 @@ function out = osmericCreateOutput(outPath, size4, outType, spacing, offset, ndi
                'size', size4, 'class', outType, 'bytes', bytes, ...
                'spacing', spacing, 'offset', offset, 'ndims', ndims);
   total = prod(size4) * bytes;
+  if nargin < 7
+    making = struct('partialFolder', folder, 'link', '', 'beat', @() []);
+  end
   if ~present(out.dataFile)
-    createDataFile(out.dataFile, total);
+    createDataFile(out.dataFile, total, making);
   end
   listing = dir(out.dataFile);
   if numel(listing) ~= 1 || listing.bytes ~= total
@@ -35,22 +43,27 @@ function out = osmericCreateOutput(outPath, size4, outType, spacing, offset, ndi
   end
 end
 
-function createDataFile(dataFile, total)
-% Written in full under a name of its own, then linked into place, which
-% fails should another process have made it first.
-  [folder, name] = fileparts(dataFile);
+function createDataFile(dataFile, total, making)
+% Written in full under a name of its own and synced, then linked into
+% place, which fails should another process have made it first.
+  [~, name] = fileparts(dataFile);
   [~, suffix] = fileparts(tempname());
-  partial = fullfile(folder, [name '.raw.' suffix]);
+  partial = fullfile(making.partialFolder, ['.' name '.raw.' suffix]);
   fid = fopen(partial, 'w');
   if fid < 0
     error('Osmeric:writeFailed', '%s: cannot be created (as %s)', dataFile, partial);
   end
-  % Zeros as 32-bit words (every total here is a multiple of 4 bytes), a
-  % quarter faster to write than bytes.
+  % Zeros as 32-bit words (every total is a multiple of 4 bytes), which
+  % write faster than bytes.
   chunk = 4194304;
   zero = zeros(min(chunk, total) / 4, 1, 'uint32');
+  beaten = tic;
   for done = 0:chunk:total - 1
     fwrite(fid, zero(1:min(chunk, total - done) / 4), 'uint32');
+    if toc(beaten) > 2
+      making.beat();
+      beaten = tic;
+    end
   end
   fclose(fid);
   listing = dir(partial);
@@ -59,17 +72,35 @@ function createDataFile(dataFile, total)
     error('Osmeric:writeFailed', '%s: could not be written at its full size of %.0f bytes (disk full?)', ...
           dataFile, total);
   end
-  linked = false;
-  if exist('OCTAVE_VERSION', 'builtin')
-    linked = link(partial, dataFile) == 0;
+  try
+    osmericSync({partial}, true);
+  catch failure
+    delete(partial);
+    rethrow(failure);
   end
-  % Without hard links (MATLAB, some file systems) a file that appeared
-  % meanwhile is still kept.
-  if ~linked && ~present(dataFile)
+  if ~isempty(making.link) && ~osmericLink(partial, making.link)
+    delete(partial);
+    error('Osmeric:writeFailed', '%s: cannot be linked as %s', dataFile, making.link);
+  end
+  % Without hard links (some file systems) a file that appeared meanwhile
+  % is still kept.
+  if ~osmericLink(partial, dataFile) && ~present(dataFile)
     movefile(partial, dataFile);
   end
   if isfile(partial)
     delete(partial);
+  end
+  folders = {folderOf(dataFile)};
+  if ~isempty(making.link)
+    folders{end + 1} = folderOf(making.link);
+  end
+  osmericSync(folders, false);
+end
+
+function folder = folderOf(path)
+  folder = fileparts(path);
+  if isempty(folder)
+    folder = '.';
   end
 end
 

@@ -18,14 +18,20 @@ function plan = osmericPlan(caller, inSize, r, planar, maxElements, memoryLimit,
 %   that a slab is one read; the axes before it are cut only when a slab
 %   of the thinnest useful thickness does not fit. An error names the
 %   smallest 'MaxElements' or 'MemoryLimit' that would work when even the
-%   smallest tile with its halo does not fit.
+%   smallest tile with its halo does not fit, and one that gives efficient
+%   tiles; with caller '' (a trial plan) it fails with no such search.
 %
 %   Fields: inSize, planar, firstPages (planar 4-D input), size (the
 %   result's, 1x4), halo, core (the core's extent per axis), counts (tiles
-%   per axis), total, and wholeFits (the whole input fits one call).
+%   per axis), total, wholeFits (the whole input fits one call), read (the
+%   elements all tiles read, halos included), and the limits it was made
+%   for: maxElements, memoryLimit, bytesPerElement.
 
   plan.inSize = inSize;
   plan.planar = planar;
+  plan.maxElements = maxElements;
+  plan.memoryLimit = memoryLimit;
+  plan.bytesPerElement = bytesPerElement;
   plan.firstPages = planar && inSize(4) > 1;
   if plan.firstPages
     plan.size = [inSize(1:2), inSize(4), 1];
@@ -44,8 +50,12 @@ function plan = osmericPlan(caller, inSize, r, planar, maxElements, memoryLimit,
   N = plan.size;
   h = plan.halo;
   thinnest = min(N, 1 + 2 * h);
-  if ~fits(thinnest)
-    tooLarge(caller, thinnest, r, maxElements, memoryLimit, bytesPerElement);
+  if ~fits(thinnest) && isempty(caller)
+    error('Osmeric:tileTooLarge', 'the smallest tile does not fit');  % a trial plan's
+  elseif ~fits(thinnest)
+    tooLarge(caller, thinnest, r, maxElements, memoryLimit, bytesPerElement, ...
+             @(which) osmericEfficientLimit(inSize, r, planar, maxElements, memoryLimit, ...
+                                            bytesPerElement, which));
   end
   core = N;
   extent = N;
@@ -83,19 +93,35 @@ function plan = osmericPlan(caller, inSize, r, planar, maxElements, memoryLimit,
   plan.core = core;
   plan.counts = ceil(N ./ core);
   plan.total = prod(plan.counts);
+  plan.read = elementsRead(plan);
 end
 
-function tooLarge(caller, thinnest, r, maxElements, memoryLimit, bytesPerElement)
+function n = elementsRead(plan)
+% The tiles form a grid, so what they read is the product over the axes
+% of the extents read along each.
+  n = 1;
+  for a = 1:4
+    starts = (0:plan.counts(a) - 1) * plan.core(a);
+    first = max(0, starts - plan.halo(a));
+    last = min(plan.size(a), starts + plan.core(a) + plan.halo(a));
+    n = n * sum(last - first);
+  end
+end
+
+function tooLarge(caller, thinnest, r, maxElements, memoryLimit, bytesPerElement, efficient)
   elements = prod(thinnest);
   shape = sprintf('%dx%dx%dx%d', thinnest);
   if elements > maxElements || any(thinnest >= 2^31)
     error('Osmeric:tileTooLarge', ...
           ['%s: the smallest tile that carries the halo of %d pixels, %s = %.0f elements, ' ...
-           'exceeds ''MaxElements'' = %.0f; it needs ''MaxElements'' of at least %.0f'], ...
-          caller, r, shape, elements, maxElements, elements);
+           'exceeds ''MaxElements'' = %.0f; it needs ''MaxElements'' of at least %.0f, ' ...
+           'and %.0f gives tiles that read at most 1.5 times the elements they write'], ...
+          caller, r, shape, elements, maxElements, elements, efficient('MaxElements'));
   end
   error('Osmeric:tileTooLarge', ...
         ['%s: the smallest tile that carries the halo of %d pixels, %s = %.0f elements ' ...
-         'of %d bytes each, exceeds ''MemoryLimit'' = %.0f; it needs ''MemoryLimit'' of at least %.0f'], ...
-        caller, r, shape, elements, bytesPerElement, memoryLimit, elements * bytesPerElement);
+         'of %d bytes each, exceeds ''MemoryLimit'' = %.0f; it needs ''MemoryLimit'' of at ' ...
+         'least %.0f, and %.0f gives tiles that read at most 1.5 times the elements they write'], ...
+        caller, r, shape, elements, bytesPerElement, memoryLimit, elements * bytesPerElement, ...
+        efficient('MemoryLimit'));
 end

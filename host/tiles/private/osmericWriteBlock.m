@@ -14,9 +14,8 @@ function osmericWriteBlock(out, first, last, R)
           num2str(size(R)), num2str(first), num2str(last));
   end
   values = cast(R(:), out.class);
-  % Pieces of 4 MiB: with 16 MiB ones the C library gave their memory back
-  % and faulted it in again for each piece, which doubled the time of the
-  % writes and read-backs (and slowed the next tile's read too).
+  % Pieces of 4 MiB: larger ones the C library gives back and faults in
+  % again for each piece (docs/performance.md).
   most = 4194304 / out.bytes;
   [starts, runLength] = osmericBlockRuns(out.size, first, last);
   [~, ~, endian] = computer();
@@ -64,7 +63,7 @@ function osmericWriteBlock(out, first, last, R)
       failed(out, 'reading back what was written failed: %s', err.message);
     end
     expected = wordsOf(values(offsets(k) + 1:offsets(k) + count), swap);
-    if ~isequal(back(:), expected)
+    if ~isequal(back(:), expected(:))
       failed(out, 'the block [%s] to [%s] written is not on disk (disk full?)', ...
              num2str(first), num2str(last));
     end

@@ -1,10 +1,10 @@
-function osmericWriteHeader(out)
+function osmericWriteHeader(out, partialFolder)
 %OSMERICWRITEHEADER  Writes the .mhd header of an output made by osmericCreateOutput.
-%   The header is written under a name of its own in the same folder,
-%   checked, and renamed into place, so that a reader never finds a header
-%   that is only partly written.
+%   osmericWriteHeader(out) writes the header whole and durably (see
+%   osmericWriteAtomic), so that a reader never finds a header that is only
+%   partly written; osmericWriteHeader(out, partialFolder) keeps the
+%   partial file in partialFolder, on the same file system.
 
-  [folder, name] = fileparts(out.path);
   [~, dataName, dataExtension] = fileparts(out.dataFile);
   types = struct('single', 'MET_FLOAT', 'double', 'MET_DOUBLE');
   lines = {'ObjectType = Image', ...
@@ -23,33 +23,11 @@ function osmericWriteHeader(out)
   lines{end + 1} = ['ElementDataFile = ' dataName dataExtension];
   text = sprintf('%s\n', lines{:});
 
-  [~, suffix] = fileparts(tempname());
-  partial = fullfile(folder, [name '.mhd.' suffix]);
-  fid = fopen(partial, 'w');
-  written = fid >= 0;
-  if written
-    fwrite(fid, text, 'char');
-    fclose(fid);
-    fid = fopen(partial, 'r');
-    written = fid >= 0;
-  end
-  if written
-    written = strcmp(fread(fid, [1, Inf], 'char=>char'), text);
-    fclose(fid);
-  end
-  if ~written
-    if isfile(partial)
-      delete(partial);
+  if nargin < 2
+    partialFolder = fileparts(out.path);
+    if isempty(partialFolder)
+      partialFolder = '.';
     end
-    error('Osmeric:writeFailed', '%s: the header could not be written (disk full?)', out.path);
   end
-  if exist('OCTAVE_VERSION', 'builtin')
-    [status, message] = rename(partial, out.path);
-  else
-    [moved, message] = movefile(partial, out.path, 'f');
-    status = ~moved;
-  end
-  if status ~= 0
-    error('Osmeric:writeFailed', '%s: the header could not be put in place: %s', out.path, message);
-  end
+  osmericWriteAtomic(out.path, text, 'the header', partialFolder);
 end
