@@ -20,7 +20,7 @@ demo=(cmake g++ make binutils cimg-dev octave liboctave-dev libgtest-dev libbenc
 # of build/. clang and its runtimes: fuzzing. slurm-wlm and munge:
 # scripts/slurm-check.sh runs a job array on a cluster of this machine alone.
 test_only=(g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 googletest wine wine32 wine64
-           valgrind clang libclang-rt-14-dev slurm-wlm munge)
+           valgrind strace clang libclang-rt-14-dev slurm-wlm munge)
 
 case $purpose in
   demo) packages=("${demo[@]}") ;;

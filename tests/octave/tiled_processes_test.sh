@@ -3,15 +3,25 @@
 # OsmericFile across processes, as a cluster job or an interrupted run
 # meets it: n shares started together as plain octave-cli processes; a run
 # killed midway, then resumed; a run whose writes fail (the file size limit
-# of its shell), which must leave no header, then resumed. Each output must
-# hold the bits of one Osmeric call on the whole volume.
+# of its shell), which must leave no header, then resumed; locks left by
+# killed tasks (the header lock, and the plan lock while the data file is
+# made), broken at once by the next run; the job script refusing a D that
+# is no number; and, under strace, every marker after the sync of the data
+# it marks. Each output must hold the bits of one Osmeric call on the whole
+# volume.
 set -euo pipefail
 octave=$1
 plugins=$2
+repo=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 run() {
   "$octave" -q -H --norc --no-window-system --eval "addpath('$plugins'); $1"
+}
+# start LOG CODE: run in the background, as a process of its own that a
+# signal to $! reaches (a function in the background would be a subshell).
+start() {
+  "$octave" -q -H --norc --no-window-system --eval "addpath('$plugins'); $2" > "$1" 2>&1 &
 }
 
 # A uint16 volume of 48 x 40 x 60, with its expected result beside it.
@@ -45,8 +55,7 @@ check shared
 # Killed midway: once a few of its 1260 small tiles are marked, SIGKILL,
 # with nothing flushed or cleaned up.
 small="'MaxElements', 48 * 7 * 7"
-run "OsmericFile('$scratch/in.mhd', 7, '$scratch/killed.mhd', $small, 'Verbose', false);" \
-  > "$scratch/killed.log" 2>&1 &
+start "$scratch/killed.log" "OsmericFile('$scratch/in.mhd', 7, '$scratch/killed.mhd', $small, 'Verbose', false);"
 victim=$!
 for _ in $(seq 1200); do
   done_tiles=$( (ls "$scratch/killed.mhd.tiles/done" 2>/dev/null || true) | wc -l)
@@ -77,3 +86,100 @@ test ! -f "$scratch/full.mhd" || { echo "full: a header after a failed write" >&
 echo "full: $(grep -m1 -o 'error: .*' "$scratch/full.log")"
 run "OsmericFile('$scratch/in.mhd', 7, '$scratch/full.mhd', $options, 'Verbose', false);"
 check full
+
+# Every lock is gone after a run; a header removed after a complete run is
+# written again at once.
+test ! -e "$scratch/shared.mhd.tiles/header.lock" || { echo "shared: header.lock left" >&2; exit 1; }
+test ! -e "$scratch/shared.mhd.tiles/plan.lock" || { echo "shared: plan.lock left" >&2; exit 1; }
+
+# A lock whose owner was killed (SIGKILL, so nothing released it) is broken
+# at once by the next run on this machine. First the header lock, held by
+# a process killed while it held it.
+rm "$scratch/shared.mhd"
+"$octave" -q -H --norc --no-window-system --eval "
+  warning('off', 'Octave:private-function'); addpath('$plugins/private');
+  lock = osmericLock('try', '$scratch/shared.mhd.tiles/header.lock');
+  assert(~isempty(lock)); disp('taken'); fflush(stdout); pause(600);" > "$scratch/holder.log" 2>&1 &
+holder=$!
+for _ in $(seq 600); do grep -q taken "$scratch/holder.log" && break; sleep 0.05; done
+kill -KILL "$holder"
+{ wait "$holder"; } 2>/dev/null || true
+SECONDS=0
+timeout 60 "$octave" -q -H --norc --no-window-system --eval "addpath('$plugins');
+  OsmericFile('$scratch/in.mhd', 7, '$scratch/shared.mhd', $options, 'Verbose', false);" \
+  > "$scratch/relock.log" 2>&1 || { cat "$scratch/relock.log" >&2; exit 1; }
+grep -q "header.lock: broken, since its owner is no longer running" "$scratch/relock.log" ||
+  { cat "$scratch/relock.log" >&2; exit 1; }
+((SECONDS < 30)) || { echo "header lock: broken only after $SECONDS s" >&2; exit 1; }
+check shared
+
+# The plan lock, held by the first task while it writes the data file of
+# zeros: killed then, it leaves the lock and its partial file inside; the
+# next run breaks the lock, removes the partial file, and completes.
+run "I = uint8(randi(255, 400, 400, 200));
+     fid = fopen('$scratch/big.raw', 'w'); fwrite(fid, I, 'uint8'); fclose(fid);
+     fid = fopen('$scratch/big.mhd', 'w');
+     fprintf(fid, 'NDims = 3\nDimSize = 400 400 200\nElementType = MET_UCHAR\nElementDataFile = big.raw\n');
+     fclose(fid);"
+bigcall="OsmericFile('$scratch/big.mhd', 3, '$scratch/zeros.mhd', 'OutputType', 'double', 'Verbose', false);"
+start "$scratch/zeros.log" "$bigcall"
+victim=$!
+partial=
+for _ in $(seq 2000); do
+  partial=$(ls "$scratch"/zeros.mhd.tiles/plan.lock/.zeros.raw.* 2>/dev/null || true)
+  [[ -n $partial ]] && break
+  sleep 0.005
+done
+kill -KILL "$victim"
+{ wait "$victim"; } 2>/dev/null || true
+[[ -n $partial && -e $partial ]] || { echo "zeros: not killed while it wrote the data file" >&2; exit 1; }
+SECONDS=0
+timeout 120 "$octave" -q -H --norc --no-window-system --eval "addpath('$plugins'); $bigcall
+  fid = fopen('$scratch/big.raw'); I = reshape(fread(fid, Inf, 'uint8=>uint8'), 400, 400, 200); fclose(fid);
+  fid = fopen('$scratch/zeros.raw'); R = reshape(fread(fid, Inf, 'double'), 400, 400, 200); fclose(fid);
+  assert(isequal(R, Osmeric(I, 3)), 'zeros: other bits');" > "$scratch/zeros2.log" 2>&1 ||
+  { cat "$scratch/zeros2.log" >&2; exit 1; }
+grep -q "plan.lock: broken, since its owner is no longer running" "$scratch/zeros2.log" ||
+  { cat "$scratch/zeros2.log" >&2; exit 1; }
+test ! -e "$partial" || { echo "zeros: the killed task's partial file is left" >&2; exit 1; }
+echo "zeros: the lock of a killed task broken at once ($SECONDS s in all), the bits of one call"
+rm -rf "$scratch"/big.* "$scratch"/zeros.*
+
+# The job script checks D before any work: "nine" is no diameter.
+if SLURM_ARRAY_TASK_ID=1 SLURM_ARRAY_TASK_MIN=1 SLURM_ARRAY_TASK_MAX=1 SLURM_ARRAY_TASK_COUNT=1 \
+   OSMERIC_PATH=$plugins PATH="$(dirname "$octave"):$PATH" \
+   bash "$repo/scripts/osmeric-slurm.sbatch" "$scratch/in.mhd" nine "$scratch/nine.mhd" \
+   > "$scratch/job.log" 2>&1; then
+  echo "job script: D = nine ran" >&2
+  exit 1
+fi
+grep -q "D must be a finite number, not 'nine'" "$scratch/job.log" || { cat "$scratch/job.log" >&2; exit 1; }
+test -z "$(ls -d "$scratch"/nine.* 2>/dev/null)" || { echo "job script: D = nine left files" >&2; exit 1; }
+echo "job script: D = nine refused before any work"
+
+# Durable before marked, under strace: each tile's data are synced after
+# they are written and before their marker is made; each marker's folder is
+# synced before the next tile is written; the plan and the header are
+# synced before they are renamed into place, and their folder after.
+strace -f -y -qq -e trace=fdatasync,fsync,rename,renameat2,openat,link,linkat -o "$scratch/trace" \
+  "$octave" -q -H --norc --no-window-system --eval "addpath('$plugins');
+  OsmericFile('$scratch/in.mhd', 7, '$scratch/traced.mhd', $options, 'Verbose', false);"
+cmp "$scratch/traced.raw" "$scratch/expected.raw"
+awk -v tiles=30 '
+  function fail(why) { print "strace: " why " (line " NR ": " $0 ")" > "/dev/stderr"; bad = 1; exit 1 }
+  /openat\(.*traced\.raw", O_RDWR/ { if (folder_due) fail("tile written before the last marker was synced"); written = 1; synced = 0 }
+  /fdatasync\(.*traced\.raw>\)/ { synced = 1 }
+  /openat\(.*traced\.mhd\.tiles\/done\/tile-[0-9]+", O_WRONLY\|O_CREAT/ {
+    if (!written || !synced) fail("a marker before its data were synced"); written = 0; markers++; folder_due = 1 }
+  /fsync\(.*traced\.mhd\.tiles\/done>\)/ { folder_due = 0 }
+  /fdatasync\(.*\/\.traced\.mhd\.[^>]*>\)/ { header_synced = 1 }
+  /fdatasync\(.*\/\.plan\.[^>]*>\)/ { plan_synced = 1 }
+  /rename\(.*", ".*traced\.mhd\.tiles\/plan"\)/ { if (!plan_synced) fail("the plan renamed before it was synced"); plan_due = 1 }
+  /fsync\(.*traced\.mhd\.tiles>\)/ { plan_due = 0 }
+  /rename\(.*", ".*\/traced\.mhd"\)/ { if (!header_synced) fail("the header renamed before it was synced"); header_due = 1 }
+  /fsync\([0-9]+<[^>]*>\)/ { if (header_due && $0 !~ /tiles/) header_due = 0 }
+  END { if (bad) exit 1
+        if (markers != tiles) { print "strace: " markers " markers of " tiles > "/dev/stderr"; exit 1 }
+        if (folder_due || plan_due || header_due) { print "strace: a folder not synced at the end" > "/dev/stderr"; exit 1 } }
+' "$scratch/trace"
+echo "strace: 30 markers, each after its data were synced; plan and header synced, then renamed"
