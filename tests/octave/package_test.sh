@@ -2,15 +2,22 @@
 # package_test.sh OCTAVE_CLI PACKAGE_TARBALL
 # Installs the Octave package into a scratch prefix, as a user would with
 # pkg install, loads it and calls Osmeric. Nothing outside the scratch
-# directory is touched: its package list and prefixes are the scratch ones.
+# directory is touched, also as root (when pkg install would write the
+# machine's own package list): both package lists and the prefixes are the
+# scratch ones, and the machine's list is checked to be as it was.
 set -euo pipefail
 octave=$1
 package=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The machine's package list, as it is before: its bytes, or "absent".
+machine_list=$(HOME=$scratch "$octave" -q -H --norc --no-window-system --eval "disp(pkg('global_list'))")
+list_state() { if [ -e "$machine_list" ]; then md5sum <"$machine_list"; else echo absent; fi; }
+before=$(list_state)
 HOME=$scratch "$octave" -q -H --norc --no-window-system --eval "
   pkg prefix '$scratch/prefix' '$scratch/arch';
   pkg local_list '$scratch/octave_packages';
+  pkg global_list '$scratch/global_packages';
   pkg install '$package';
   pkg load osmeric;
   where = which ('Osmeric');
@@ -38,3 +45,8 @@ HOME=$scratch "$octave" -q -H --norc --no-window-system --eval "
   assert (! isempty (strfind (description, 'R = Osmeric(I, D) sums 1 - I')), description);
   printf ('the package works\n');
 "
+if [ "$(list_state)" != "$before" ]; then
+  echo "the machine's package list $machine_list changed" >&2
+  exit 1
+fi
+echo "the machine's package list $machine_list is as it was"
