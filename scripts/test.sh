@@ -10,7 +10,8 @@
 #   build-parallel  the parallel build, Release: its own threads and the
 #               address space they leave, with glibc's allocator; then its
 #               Octave plug-in in a SLURM job array on a cluster of this
-#               machine alone (scripts/slurm-check.sh, as root);
+#               machine alone (scripts/slurm-check.sh, as root), and that
+#               check stopped by SIGTERM midway (tests/slurm_stop_test.sh);
 #   build-tsan  the parallel build under ThreadSanitizer (GCC), without the
 #               tests that cap the address space (the runtime's shadow alone
 #               passes any cap that leaves room for the images);
@@ -57,6 +58,7 @@ slurm() {
   cmake --preset linux-parallel
   cmake --build --preset octave-parallel -j"$jobs"
   scripts/slurm-check.sh build-parallel/octave
+  tests/slurm_stop_test.sh build-parallel/octave
 }
 
 windows() {

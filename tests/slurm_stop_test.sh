@@ -21,7 +21,7 @@ for _ in $(seq 1200); do
   sleep 0.1
 done
 grep -qs "starts at" "$scratch"/out/task-*.log || { cat "$log" >&2; echo "no task started" >&2; exit 1; }
-daemons=$(sed -n 's/.*(pid \([0-9]*\)).*/\1/p; s/.*and slurmd (pid \([0-9]*\)).*/\1/p' "$log" | sort -u)
+daemons=$(grep -o '(pid [0-9]*)' "$log" | tr -dc '0-9\n')
 SECONDS=0
 kill -TERM "$check"
 status=0

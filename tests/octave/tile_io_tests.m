@@ -352,3 +352,41 @@
 %!   system (sprintf ("umount '%s'", folder));
 %!   remove_folder (folder);
 %! end_unwind_protect
+
+## Locks: one taker of several; a waiter says whom it waits for and stops
+## waiting when what it waits for is there; a lock whose owner is on
+## another host is broken only after the patience without progress, with
+## a line, its partial files going with it; a lock whose owner is gone on
+## this machine is broken at once.
+%!test
+%! folder = scratch_folder ();
+%! path = fullfile (folder, "made", "plan.lock");
+%! lock = osmericLock ("try", path);
+%! assert (! isempty (lock));
+%! assert (isempty (osmericLock ("try", path)));
+%! assert (! isempty (strfind (fileread (fullfile (path, "owner")), sprintf ("pid %d\n", getpid ()))));
+%! started = tic;
+%! text = evalc ("assert (isempty (osmericLock ('wait', path, @() toc (started) > 0.3, 60)))");
+%! assert (! isempty (regexp (text, sprintf ("held by process %d on .*; waiting", getpid ()), "once")), text);
+%! osmericLock ("release", lock);
+%! assert (exist (path, "dir"), 0);
+%! ## Another host's, with a partial file inside; then one of a PID that has ended.
+%! ended = strrep (osmericLock ("owner"), sprintf ("pid %d\n", getpid ()), "pid 999999999\n");
+%! owners = {"host elsewhere\nboot 0\npidns pid:[1]\npid 1\nstart 1\ntoken t1\n", "no progress for";
+%!           ended, "owner is no longer running"};
+%! for k = 1:rows (owners)
+%!   mkdir (path);
+%!   write_bytes (fullfile (path, "owner"), uint8 (owners{k, 1}));
+%!   write_bytes (fullfile (path, ".data.raw.partial"), zeros (100, 1, "uint8"));
+%!   started = tic;
+%!   text = evalc ("lock = osmericLock ('wait', path, @() false, 1)");
+%!   waited = toc (started);
+%!   assert (! isempty (lock));
+%!   assert (! isempty (regexp (text, ["plan.lock: broken, since .*" owners{k, 2}], "once")), text);
+%!   assert (waited >= (k == 1), "waited %g s", waited);
+%!   assert (exist (fullfile (path, ".data.raw.partial"), "file"), 0);
+%!   osmericLock ("release", lock);
+%! endfor
+%! listing = dir (fullfile (folder, "made"));
+%! assert ({listing.name}, {".", ".."});
+%! remove_folder (folder);
