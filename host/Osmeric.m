@@ -80,11 +80,9 @@ function varargout = Osmeric(varargin)
 %     ball of D points has about 0.52 D^3 points, the disc about 0.79 D^2).
 %     Images whose values are integers (masks, labels, integer classes) take
 %     a faster exact path from D = 12 on for the ball (D = 11 for the disc),
-%     whose cost grows with D^2 instead. Measured in GNU Octave on one core
-%     of a shared AMD EPYC machine, a 256^3 single mask took about 0.09 s at
-%     D = 3, 0.23 s at D = 9 and 3 s at D = 41; a random (non-integer)
-%     volume of that size about 0.2 s at D = 9 and 8 s at D = 41. Diameters
-%     of some thousands take hours on any image.
+%     whose cost grows with D^2 instead; a random (non-integer) image costs
+%     about 2 to 3 times a mask at D = 41. Diameters of some thousands take
+%     hours on any image. Timings are in the sources' docs/performance.md.
 %
 %     Memory: beyond I, a call adds about 12 bytes per voxel at its peak: R
 %     (8 bytes per element) and the single-precision result image it is

@@ -27,7 +27,8 @@ function OsmericFile(inPath, D, outPath, varargin)
 %     'Tiles'        [k n]: compute task k's share of n (default [1 1]).
 %     'Resume'       true (default): skip the tiles already done. false:
 %                    an output that exists in part or whole is an error.
-%     'Verbose'      true (default): a progress line per tile.
+%     'Verbose'      true (default): progress lines, at most about one a
+%                    second, and the last.
 %
 %   Tiles and memory
 %     The last axis is cut first: slabs of pages (of channels first, when
@@ -40,42 +41,95 @@ function OsmericFile(inPath, D, outPath, varargin)
 %     then its double result) and the copy of the core for writing (8 bytes,
 %     and 4 more for single output); the limit bounds that sum. When even
 %     the smallest tile that carries the halo exceeds a limit, an error
-%     gives the smallest value that would work.
+%     gives the smallest value that would work, and a value that gives
+%     efficient tiles. Tiles so small that they read more than twice the
+%     elements they write (their halos are then most of the work) give one
+%     warning, Osmeric:smallTiles, with that cost beside the default's and
+%     a value that gives efficient tiles.
+%
+%   What a run can rely on
+%     An output with a header holds exactly the bits of one call on the
+%     input it was planned for. Where a run cannot be sure of that, it
+%     stops with an error that names the files and says what to do: run
+%     the same call again to go on, or remove the .mhd, the .raw and the
+%     .tiles folder (each named) to start again.
+%     - The input: the plan records the input's identity: for each of its
+%       files (a MetaImage's header and data file, or each slice in the
+%       order read), its full name, inode, size, modification time in
+%       nanoseconds and a fingerprint (SHA-256 of 9 spread blocks of
+%       4 KiB), and a MetaImage's byte order and data offset. A resume or
+%       share that finds any of them changed stops, saying what changed;
+%       so does the run that completes the output when the input changed
+%       while the tiles were computed. The fingerprint cannot see bytes
+%       changed between its samples in a file whose size, inode and time
+%       were kept (for example reset with touch).
+%     - The output: out.raw is made once, with a hard link to it in the
+%       .tiles folder; the done markers count only for that file. A data
+%       file that is gone or replaced stops every run with the names to
+%       remove. A header, a data file or a .tiles folder that no plan
+%       owns is refused before any tile is computed, and never
+%       overwritten; so is any output that is the input under another
+%       name or link (files are compared by device and inode too), and a
+%       folder at outPath.
+%     - On disk: a tile's bytes are synced (fdatasync) before its done
+%       marker is made, and the marker's folder after; the plan and the
+%       header are written under a name of their own, synced, renamed
+%       into place, and their folder synced. So after a crash of the
+%       machine, a marker never stands for data that were lost.
 %
 %   Resume
 %     The data file is created once at its full size and never truncated.
 %     Beside the output, outPath.tiles records the tile plan and a done
-%     marker for each tile written and read back. A run that stops (Ctrl-C,
-%     a cancelled job, a full disk) leaves the tile in progress unmarked;
-%     the same call again skips the marked tiles and gives the bits of an
-%     uninterrupted run. The header appears last, once every tile is done,
-%     so an output that has a header is complete. With 'Resume', false an
-%     existing output is an error, and nothing is ever wiped.
+%     marker for each tile written, read back and synced. A run that stops
+%     (Ctrl-C, a cancelled job, a full disk, a crash) leaves the tile in
+%     progress unmarked; the same call again skips the marked tiles and
+%     gives the bits of an uninterrupted run. The header appears last,
+%     once every tile is done, so an output that has a header is complete.
+%     With 'Resume', false an existing output is an error, and nothing is
+%     ever wiped. An output started by an earlier version of OsmericFile,
+%     whose plan does not identify its input, cannot be resumed: remove it
+%     and start again.
 %
 %   Shares
 %     'Tiles', [k n] deals the plan's tiles, numbered rows fastest, into n
 %     runs of consecutive tiles, as even as can be: task k computes the
 %     k-th run, tiles floor((k-1)*T/n)+1 to floor(k*T/n) of T. The n tasks
 %     may start at the same moment, on one machine or several that share
-%     the output's folder: the first records the plan (under a lock made
-%     by an atomic mkdir) and creates the data file; every other task
-%     checks its own plan against the recorded one and stops with an error
-%     if they differ, since the plan depends only on the input's shape and
-%     type, D, the variant, the limits and the output type. The task that
-%     finishes the last tile writes the header, under a second lock, by a
-%     rename. Keep 'Resume' on with shares: each task then also retakes the
-%     unmarked tiles of its run after a stop.
+%     the output's folder: the first records the plan and creates the data
+%     file under a lock; every other task checks its own plan against the
+%     recorded one and stops with an error if they differ (the plan holds
+%     the input's identity, D, the variant, the limits, the output type
+%     and the tiles). The task that finishes the last tile writes the
+%     header, under a second lock. Keep 'Resume' on with shares: each task
+%     then also retakes the unmarked tiles of its run after a stop.
+%
+%   Locks
+%     A lock records its owner (host, boot id, PID namespace, PID and the
+%     process's start time) and is released when the run that took it
+%     ends, also when it fails or is stopped by Ctrl-C or SIGTERM. A task
+%     that waits for a lock says so, with the owner, at the start and then
+%     at most once a minute. A lock whose owner is gone on the same machine
+%     (killed, say) is broken at once, and its partial files removed; a
+%     lock held from another host is broken after 10 minutes in which it
+%     showed no progress (its owner shows progress every few seconds while
+%     it works). Either is said in a line.
 %
 %   Errors name the file and what is wrong: a missing or malformed input,
 %   a data file shorter than its header says, an output path that is the
 %   input, an output type or limit that is not allowed, a write that did
-%   not reach the disk. A D that the plug-in refuses raises its own error.
+%   not reach the disk, an input or output changed since the plan. A D
+%   that the plug-in refuses raises its own error.
 %
 %   Both hosts
 %     The files keep to the language that MATLAB and GNU Octave share; only
 %     GNU Octave runs them here (MATLAB itself is not tested). Each pass of
 %     the loop over tiles reads, computes and writes its own tile, sharing
 %     only what it reads with the others, so MATLAB's parfor can run it.
+%     Neither host can sync a file: coreutils' sync does it (Linux; on
+%     macOS the system-wide sync), and the nanosecond times come from
+%     coreutils' stat (whole seconds where it is missing). On Windows the
+%     writes are left to the system, and files have no inodes to compare:
+%     the output's data file is then only checked to be there.
 %
 %   Example
 %     OsmericFile('volume.mhd', 9, 'term.mhd', 'MemoryLimit', 2^28);

@@ -28,7 +28,11 @@ function R = OsmericTiled(I, D, varargin)
 %     4-D I gives only each channel's first page to the calls. The last axis
 %     is cut first, into slabs as thick as the limits allow. When even the
 %     smallest tile that carries the halo exceeds 'MaxElements' or
-%     'MemoryLimit', an error gives the smallest value that would work.
+%     'MemoryLimit', an error gives the smallest value that would work, and
+%     one that gives efficient tiles. Tiles that read more than twice the
+%     elements they write (the halos then most of the work) give one
+%     warning, Osmeric:smallTiles, with that cost beside the default's and
+%     a value that gives efficient tiles.
 %
 %     The variant (ball or disc) is the plug-in's on the path, asked of it:
 %     ndims(Osmeric(zeros(1,1,2,2), 1)) is 4 for the volumetric plug-in and

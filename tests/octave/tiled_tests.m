@@ -493,8 +493,8 @@
 ## cost and a limit that makes efficient tiles; that limit gives no
 ## warning. The "too small" error gives such a limit too.
 %!test
-%! A = rand (40, 41, 42, "single");
-%! for limit = {"MaxElements", 40 * 41 * 4; "MemoryLimit", 40 * 41 * 4 * 24}'
+%! A = rand (200, 201, "single");
+%! for limit = {"MaxElements", 200 * 12; "MemoryLimit", 200 * 12 * 24}'
 %!   lastwarn ("");
 %!   R = OsmericTiled (A, 9, limit{:});
 %!   [message, id] = lastwarn ();
@@ -506,7 +506,7 @@
 %!   assert (lastwarn (), "");
 %! endfor
 %! try
-%!   OsmericTiled (A, 9, "MaxElements", 100);
+%!   OsmericTiled (A, 9, "MaxElements", 50);
 %!   error ("no error raised");
 %! catch err
 %!   better = str2double (regexp (err.message, "(\\d+) gives tiles that read at most 1.5", "tokens", "once"){1});

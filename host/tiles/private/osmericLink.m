@@ -10,7 +10,7 @@ function [ok, message] = osmericLink(from, to)
     [status, message] = system(['ln -- ' osmericShellWords({from, to}) ' 2>&1']);
     ok = status == 0;
   else
-    ok = false;
-    message = 'no hard links here';
+    [status, message] = system(sprintf('mklink /H "%s" "%s"', to, from));
+    ok = status == 0;
   end
 end

@@ -8,8 +8,8 @@ function osmericOutputIsPlanned(state)
 
   planned = osmericFileId(state.dataLink);
   present = osmericFileId(state.dataFile);
-  if ~isempty(planned) && isequal(planned, present)
-    return;
+  if ~isempty(planned) && (isequal(planned, present) || (any(isnan(planned)) && ~isempty(present)))
+    return;  % the same file, or both there where the host cannot tell
   end
   if isempty(present)
     what = 'is gone';
