@@ -72,7 +72,8 @@ function OsmericFile(inPath, D, outPath, varargin)
 %       name or link (files are compared by device and inode too), and a
 %       folder at outPath.
 %     - On disk: a tile's bytes are synced (fdatasync) before its done
-%       marker is made, and the marker's folder after; the plan and the
+%       marker is made, and the marker's folder after (one sync serves the
+%       tiles written in about a second); the plan and the
 %       header are written under a name of their own, synced, renamed
 %       into place, and their folder synced. So after a crash of the
 %       machine, a marker never stands for data that were lost.
@@ -200,12 +201,21 @@ function OsmericFile(inPath, D, outPath, varargin)
 
   started = tic;
   said = -Inf;
+  marked = tic;
+  written = [];
   try
     for j = 1:numel(todo)
-      % Each pass reads, computes and writes its own tile and marks it done;
-      % it shares only what it reads with the others, so that MATLAB's
-      % parfor can run the loop.
+      % Each pass reads, computes and writes its own tile, sharing only
+      % what it reads with the others, so that MATLAB's parfor can run the
+      % loop. The tiles written are marked done about once a second, after
+      % one sync for all of them.
       osmericFileTile(src, D, out, plan, todo(j), state);
+      written(end + 1) = todo(j);
+      if j == numel(todo) || toc(marked) >= 1
+        osmericMarkDone(state, out, written);
+        written = [];
+        marked = tic;
+      end
       if opts.Verbose
         said = osmericProgress(prefix, before + j, numel(tiles), reached(j), ...
                                reached(end) - reached(j), toc(started), said);

@@ -157,8 +157,8 @@ grep -q "D must be a finite number, not 'nine'" "$scratch/job.log" || { cat "$sc
 test -z "$(ls -d "$scratch"/nine.* 2>/dev/null)" || { echo "job script: D = nine left files" >&2; exit 1; }
 echo "job script: D = nine refused before any work"
 
-# Durable before marked, under strace: each tile's data are synced after
-# they are written and before their marker is made; each marker's folder is
+# Durable before marked, under strace: the data are synced after the last
+# tile written and before its marker is made; each marker's folder is
 # synced before the next tile is written; the plan and the header are
 # synced before they are renamed into place, and their folder after.
 strace -f -y -qq -e trace=fdatasync,fsync,rename,renameat2,openat,link,linkat -o "$scratch/trace" \
@@ -170,7 +170,7 @@ awk -v tiles=30 '
   /openat\(.*traced\.raw", O_RDWR/ { if (folder_due) fail("tile written before the last marker was synced"); written = 1; synced = 0 }
   /fdatasync\(.*traced\.raw>\)/ { synced = 1 }
   /openat\(.*traced\.mhd\.tiles\/done\/tile-[0-9]+", O_WRONLY\|O_CREAT/ {
-    if (!written || !synced) fail("a marker before its data were synced"); written = 0; markers++; folder_due = 1 }
+    if (!written || !synced) fail("a marker before its data were synced"); markers++; folder_due = 1 }
   /fsync\(.*traced\.mhd\.tiles\/done>\)/ { folder_due = 0 }
   /fdatasync\(.*\/\.traced\.mhd\.[^>]*>\)/ { header_synced = 1 }
   /fdatasync\(.*\/\.plan\.[^>]*>\)/ { plan_synced = 1 }
