@@ -113,10 +113,11 @@ function OsmericFile(inPath, D, outPath, varargin)
   state = osmericOutputState(outPath);
   startState(state, outPath, dataFile, opts.Resume);
 
-  [outSize, outDims, spacing, offset] = outputShape(plan, src);
+  [outSize, outDims, spacing, offset, geometry] = outputShape(plan, src);
   create = @() osmericCreateOutput(outPath, outSize, opts.OutputType, spacing, offset, outDims);
   osmericAgreePlan(state, planText(plan, src, r, g, planar, opts), create);
   out = create();
+  out.geometry = geometry;
 
   tiles = osmericShare(plan.total, opts.Tiles);
   done = osmericDoneTiles(state, plan.total);
@@ -179,8 +180,9 @@ function startState(state, outPath, dataFile, resume)
   end
 end
 
-function [outSize, outDims, spacing, offset] = outputShape(plan, src)
-% What Osmeric returns for the variant; spacing and offset follow the axes.
+function [outSize, outDims, spacing, offset, geometry] = outputShape(plan, src)
+% What Osmeric returns for the variant; spacing, offset and the other
+% geometry keys follow the axes.
   if plan.firstPages
     axes = [1 2 4];
   elseif plan.planar
@@ -192,6 +194,15 @@ function [outSize, outDims, spacing, offset] = outputShape(plan, src)
   outDims = numel(axes);
   spacing = alongAxes(src.spacing, axes);
   offset = alongAxes(src.offset, axes);
+  geometry = src.geometry;
+  geometry.center = alongAxes(geometry.center, axes);
+  if ~isempty(geometry.transform)
+    transform = reshape(geometry.transform, src.ndims, src.ndims);
+    geometry.transform = reshape(transform(axes, axes), 1, []);
+  end
+  if numel(geometry.orientation) == src.ndims
+    geometry.orientation = geometry.orientation(axes);
+  end
 end
 
 function v = alongAxes(v, axes)
@@ -208,6 +219,7 @@ function text = planText(plan, src, r, g, planar, opts)
                   'tiles %dx%dx%dx%d, cores of %dx%dx%dx%d\n'], ...
                  src.class, src.size, g, r, variants{planar + 1}, opts.MaxElements, ...
                  opts.MemoryLimit, opts.OutputType, plan.counts, plan.core);
+  text = [text sprintf('input kind %s\n', src.kind)];
 end
 
 function finish(state, out, total, verbose, prefix)
