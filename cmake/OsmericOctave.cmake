@@ -172,6 +172,10 @@ add_custom_command(OUTPUT ${OSMERIC_OCTAVE_PACKAGE}
           ${PROJECT_SOURCE_DIR}/host/octave/package/INDEX
           ${PROJECT_SOURCE_DIR}/host/octave/package/COPYING
           ${OSMERIC_TILES_FILES}
+          ${PROJECT_SOURCE_DIR}/host/tiles/tiff/tiff_stack.h
+          ${PROJECT_SOURCE_DIR}/host/tiles/tiff/tiff_stack.cpp
+          ${PROJECT_SOURCE_DIR}/host/tiles/tiff/osmericTiff_octave.cpp
+          ${OSMERIC_TIFF_EXPORT_FILE}
           ${PROJECT_SOURCE_DIR}/host/Osmeric.m  # its test and demo blocks
           ${OSMERIC_OCTAVE_EXPORT_FILE}
           ${OSMERIC_INSTRUCTION_SET_LIST_DIR}/instruction_set_list.h
