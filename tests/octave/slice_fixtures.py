@@ -96,6 +96,10 @@ def tiff_stacks(t):
     target = t.path("imagej_slices.tif")
     tifffile.imwrite(target, values("uint16", (4, 5, 6)), imagej=True, metadata={"axes": "ZYX"})
     t.ok("imagej_slices", "imagej_slices.tif", tifffile.imread(target))
+    # An OME-TIFF of one series, one channel, one time point.
+    target = t.path("ome_one_series.ome.tif")
+    tifffile.imwrite(target, values("uint16", (3, 5, 7)), photometric="minisblack", ome=True)
+    t.ok("ome_one_series", "ome_one_series.ome.tif", tifffile.imread(target))
 
 
 def pil_stacks(t):
