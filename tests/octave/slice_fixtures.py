@@ -98,7 +98,8 @@ def tiff_stacks(t):
     t.ok("imagej_slices", "imagej_slices.tif", tifffile.imread(target))
     # An OME-TIFF of one series, one channel, one time point.
     target = t.path("ome_one_series.ome.tif")
-    tifffile.imwrite(target, values("uint16", (3, 5, 7)), photometric="minisblack", ome=True)
+    tifffile.imwrite(target, values("uint16", (3, 5, 7)), photometric="minisblack", ome=True,
+                     metadata={"axes": "ZYX"})
     t.ok("ome_one_series", "ome_one_series.ome.tif", tifffile.imread(target))
 
 
@@ -117,6 +118,35 @@ def pil_stacks(t):
             Image.fromarray(image, mode).save(target, compression=compression)
             pages.append(np.array(Image.open(target)))
         t.ok(name, name, np.stack(pages))
+
+
+def low_depth_png(path, image, bits):
+    """A grey PNG of 2 or 4 bits per sample holding image >> (8 - bits)."""
+    import struct
+    import zlib
+    top = (np.asarray(image, np.uint8) >> (8 - bits)).astype(np.uint8)
+    rows = b""
+    for row in top:
+        packed = np.zeros((row.size * bits + 7) // 8, np.uint8)
+        for x, v in enumerate(row):
+            packed[x * bits // 8] |= v << (8 - bits - x * bits % 8)
+        rows += b"\0" + packed.tobytes()
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    header = struct.pack(">IIBBBBB", top.shape[1], top.shape[0], bits, 0, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def low_depth_values(path, bits):
+    """The stored values of a 2- or 4-bit grey PNG: PIL too reads them
+    scaled to 8 bits."""
+    scaled = np.array(Image.open(path)).astype(np.uint8)
+    step = 255 // (2 ** bits - 1)
+    assert not (scaled % step).any()
+    return scaled // step
 
 
 def slice_folders(t):
@@ -153,6 +183,13 @@ def slice_folders(t):
            tifffile.imread)
     folder("bits1_png", ["b0.png", "b1.png"], "bool",
            lambda p, v, k: Image.fromarray(v).save(p), lambda p: np.array(Image.open(p)))
+    # 2- and 4-bit grey PNG, which imread scales to 8 bits (and makes
+    # logical when two-level). Neither PIL nor tifffile writes them, so they
+    # are put together chunk by chunk with zlib.
+    for bits in (2, 4):
+        folder(f"bits{bits}_png", ["g0.png", "g1.png", "g2.png"], "uint8",
+               lambda p, v, k, bits=bits: low_depth_png(p, v if k != 1 else (v > 127) * 255, bits),
+               lambda p, bits=bits: low_depth_values(p, bits))
     # Dot-files (a copy's resource forks) and other files are no slices.
     folder("with_dot_files", ["c1.png", "c2.png"], "uint8",
            lambda p, v, k: Image.fromarray(v).save(p), png_read)
