@@ -178,6 +178,9 @@ def slice_folders(t):
     two_level = lambda p, v, k: Image.fromarray(np.where(v > 127, 255, 0).astype(np.uint8)
                                                 if k != 1 else np.zeros_like(v)).save(p)
     folder("two_level_png", ["m0.png", "m1.png", "m2.png"], "uint8", two_level, png_read)
+    folder("two_level_png16", ["m0.png", "m1.png"], "uint16",
+           lambda p, v, k: Image.fromarray(np.where(v > 32767, 65535, 0).astype(np.uint16)
+                                           if k != 1 else np.zeros_like(v)).save(p), png_read)
     folder("two_level_tif", ["m0.tif", "m1.tif"], "uint8",
            lambda p, v, k: Image.fromarray(np.where(v > 127, 255, 0).astype(np.uint8)).save(p),
            tifffile.imread)
@@ -239,6 +242,14 @@ def refusals(t):
     t.refused("type_differs", "type_differs.tif", "page 2 is 7 x 5 .width x height. int8")
     tifffile.imwrite(t.path("half.tif"), values("float16", (5, 7)), photometric="minisblack")
     t.refused("half", "half.tif", "16-bit floating-point samples")
+    with open(t.path("not_a_tiff.tif"), "wb") as f:
+        f.write(b"II*\0 not a TIFF after all")
+    t.refused("not_a_tiff", "not_a_tiff.tif", "cannot be opened as a TIFF file")
+    target = t.path("cut_short.tif")
+    tifffile.imwrite(target, values("uint16", (2, 64, 64)), photometric="minisblack")
+    with open(target, "r+b") as f:
+        f.truncate(6000)  # the first page's data, the second page's IFD gone
+    t.refused("cut_short", "cut_short.tif", "cannot be")
 
     def folder(name, files, text):
         for n, write in files:

@@ -25,13 +25,13 @@ function V = osmericReadSlice(src, k, rows, columns)
     changed(file, src, size(image, 2), size(image, 1), class(image));
   end
   image = image(rows(1):rows(2), columns(1):columns(2)).';
-  V = storedValues(file, image, src.bits);
+  V = storedValues(file, image, src.bits, src.class);
 end
 
-function V = storedValues(file, image, bits)
+function V = storedValues(file, image, bits, cls)
 % What the file stores, from what imread returns.
   if islogical(image)
-    V = uint8(image) * uint8(2^min(bits, 8) - 1);
+    V = cast(image, cls) * cast(2^bits - 1, cls);
   elseif bits < 8
     step = uint8(255 / (2^bits - 1));
     V = image / step;

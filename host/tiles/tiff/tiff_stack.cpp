@@ -303,17 +303,19 @@ void TiffStack::readTiles(const PageLayout& layout, Span rows, Span columns, uns
   const std::size_t outRow = std::size_t{columns.count} * bytes;
   const std::uint32_t lastRow = rows.first + rows.count - 1;
   const std::uint32_t lastColumn = columns.first + columns.count - 1;
-  for (std::uint32_t top = rows.first / tileHeight * tileHeight; top <= lastRow; top += tileHeight) {
-    for (std::uint32_t left = columns.first / tileWidth * tileWidth; left <= lastColumn;
+  // 64-bit positions: the last tile may end past 2^32.
+  for (std::uint64_t top = rows.first / tileHeight * tileHeight; top <= lastRow; top += tileHeight) {
+    for (std::uint64_t left = columns.first / tileWidth * tileWidth; left <= lastColumn;
          left += tileWidth) {
-      const std::uint32_t index = TIFFComputeTile(tif, left, top, 0, 0);
+      const std::uint32_t index = TIFFComputeTile(tif, static_cast<std::uint32_t>(left),
+                                                  static_cast<std::uint32_t>(top), 0, 0);
       const tmsize_t got = TIFFReadEncodedTile(tif, index, tile.data(), static_cast<tmsize_t>(tile.size()));
       if (got < 0 || static_cast<std::uint64_t>(got) < tile.size())
         failed(formatted("tile %u of the page cannot be decoded", index));
-      const std::uint32_t x0 = std::max(left, columns.first);
-      const std::uint32_t x1 = std::min(left + tileWidth - 1, lastColumn);
-      const std::uint32_t y0 = std::max(top, rows.first);
-      const std::uint32_t y1 = std::min(top + tileHeight - 1, lastRow);
+      const auto x0 = static_cast<std::uint32_t>(std::max<std::uint64_t>(left, columns.first));
+      const auto x1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(left + tileWidth - 1, lastColumn));
+      const auto y0 = static_cast<std::uint32_t>(std::max<std::uint64_t>(top, rows.first));
+      const auto y1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(top + tileHeight - 1, lastRow));
       for (std::uint32_t y = y0; y <= y1; ++y)
         copySamples(tile.data() + (y - top) * rowBytes, layout, x0 - left, x1 - x0 + 1,
                     out + (y - rows.first) * outRow + std::size_t{x0 - columns.first} * bytes);
