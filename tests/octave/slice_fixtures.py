@@ -222,9 +222,9 @@ def refusals(t):
                      metadata={"axes": "TZYX"})
     t.refused("frames", "frames.tif", "and 2 frames")
     with tifffile.TiffWriter(t.path("ome_two_series.ome.tif"), ome=True) as w:
-        w.write(values("uint8", (2, 5, 7)), photometric="minisblack")
-        w.write(values("uint8", (2, 5, 7)), photometric="minisblack")
-    t.refused("ome_two_series", "ome_two_series.ome.tif", "OME-TIFF of 2 series")
+        w.write(values("uint8", (2, 5, 7)), photometric="minisblack", metadata={"axes": "ZYX"})
+        w.write(values("uint8", (2, 5, 7)), photometric="minisblack", metadata={"axes": "ZYX"})
+    t.refused("ome_two_series", "ome_two_series.ome.tif", "OME-TIFF of 2 series, the first of 2 planes")
     with tifffile.TiffWriter(t.path("ome_channels.ome.tif"), ome=True) as w:
         w.write(values("uint8", (2, 5, 7)), photometric="minisblack", metadata={"axes": "CYX"})
     t.refused("ome_channels", "ome_channels.ome.tif", "2 channels")
@@ -249,7 +249,7 @@ def refusals(t):
     tifffile.imwrite(target, values("uint16", (2, 64, 64)), photometric="minisblack")
     with open(target, "r+b") as f:
         f.truncate(6000)  # the first page's data, the second page's IFD gone
-    t.refused("cut_short", "cut_short.tif", "cannot be")
+    t.refused("cut_short", "cut_short.tif", "strip 0 of page 1 cannot be decoded")
 
     def folder(name, files, text):
         for n, write in files:

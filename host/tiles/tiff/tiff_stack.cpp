@@ -283,7 +283,7 @@ void TiffStack::readStrips(const PageLayout& layout, Span rows, Span columns,
     const std::uint32_t height = std::min(perStrip, layout.height - top);
     const tmsize_t got = TIFFReadEncodedStrip(tif, s, strip.data(), static_cast<tmsize_t>(strip.size()));
     if (got < 0 || static_cast<std::uint64_t>(got) < height * rowBytes)
-      failed(formatted("strip %u of the page cannot be decoded", s));
+      failed(formatted("strip %u of page %u cannot be decoded", s, TIFFCurrentDirectory(tif) + 1u));
     const std::uint32_t from = std::max(top, rows.first), to = std::min(top + height - 1, last);
     for (std::uint32_t y = from; y <= to; ++y)
       copySamples(strip.data() + (y - top) * rowBytes, layout, columns.first, columns.count,
@@ -311,7 +311,7 @@ void TiffStack::readTiles(const PageLayout& layout, Span rows, Span columns, uns
                                                   static_cast<std::uint32_t>(top), 0, 0);
       const tmsize_t got = TIFFReadEncodedTile(tif, index, tile.data(), static_cast<tmsize_t>(tile.size()));
       if (got < 0 || static_cast<std::uint64_t>(got) < tile.size())
-        failed(formatted("tile %u of the page cannot be decoded", index));
+        failed(formatted("tile %u of page %u cannot be decoded", index, TIFFCurrentDirectory(tif) + 1u));
       const auto x0 = static_cast<std::uint32_t>(std::max<std::uint64_t>(left, columns.first));
       const auto x1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(left + tileWidth - 1, lastColumn));
       const auto y0 = static_cast<std::uint32_t>(std::max<std::uint64_t>(top, rows.first));
