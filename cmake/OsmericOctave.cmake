@@ -27,6 +27,7 @@ if(NOT OSMERIC_OCTAVE_FOUND)
   return()
 endif()
 message(STATUS "Octave plug-ins: ${OSMERIC_OCTAVE_INCLUDE_DIR}/octave/oct.h")
+include(${PROJECT_SOURCE_DIR}/cmake/OsmericOctaveTiff.cmake)
 
 osmeric_deliverable(Octave OSMERIC_OCTAVE)
 set(OSMERIC_OCTAVE_LINK_octinterp ${OSMERIC_OCTINTERP_LIBRARY})
@@ -84,11 +85,14 @@ function(osmeric_add_oct target)
   # Where the plug-in is missing or cannot load, Osmeric.m says so.
   configure_file(${PROJECT_SOURCE_DIR}/host/Osmeric.m ${OCT_OUTPUT_DIRECTORY}/Osmeric.m COPYONLY)
   # The tiled and file functions beside it, so that the folder on the path
-  # gives them too; they learn the variant from the plug-in they find.
+  # gives them too; they learn the variant from the plug-in they find. The
+  # file functions' TIFF reader comes with the plug-in.
   foreach(file ${OSMERIC_TILES_FILES})
     file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR}/host/tiles ${file})
     configure_file(${file} ${OCT_OUTPUT_DIRECTORY}/${name} COPYONLY)
   endforeach()
+  osmeric_add_octave_tiff_reader(${target}_tiff OUTPUT_DIRECTORY ${OCT_OUTPUT_DIRECTORY})
+  add_dependencies(${target} ${target}_tiff)
 endfunction()
 
 file(GLOB OSMERIC_TILES_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/tiles/*.m
@@ -168,6 +172,10 @@ add_custom_command(OUTPUT ${OSMERIC_OCTAVE_PACKAGE}
           ${PROJECT_SOURCE_DIR}/host/octave/package/INDEX
           ${PROJECT_SOURCE_DIR}/host/octave/package/COPYING
           ${OSMERIC_TILES_FILES}
+          ${PROJECT_SOURCE_DIR}/host/tiles/tiff/tiff_stack.h
+          ${PROJECT_SOURCE_DIR}/host/tiles/tiff/tiff_stack.cpp
+          ${PROJECT_SOURCE_DIR}/host/tiles/tiff/osmericTiff_octave.cpp
+          ${OSMERIC_TIFF_EXPORT_FILE}
           ${PROJECT_SOURCE_DIR}/host/Osmeric.m  # its test and demo blocks
           ${OSMERIC_OCTAVE_EXPORT_FILE}
           ${OSMERIC_INSTRUCTION_SET_LIST_DIR}/instruction_set_list.h

@@ -7,7 +7,7 @@
 # the generated help and list of instruction sets.
 set(root ${WORK_DIR}/${NAME})
 file(REMOVE_RECURSE ${root})
-file(MAKE_DIRECTORY ${root}/src/term ${root}/src/host/octave)
+file(MAKE_DIRECTORY ${root}/src/term ${root}/src/host/octave ${root}/src/host/tiles/tiff)
 file(COPY ${WORK_DIR}/DESCRIPTION ${SOURCE_DIR}/host/octave/package/INDEX
           ${SOURCE_DIR}/host/octave/package/COPYING DESTINATION ${root})
 file(COPY ${WORK_DIR}/Makefile ${EXPORT_FILE} ${HELP_HEADER} ${SET_LIST} DESTINATION ${root}/src)
@@ -21,6 +21,10 @@ file(GLOB host ${SOURCE_DIR}/host/*.h ${SOURCE_DIR}/host/host_messages.cpp
 file(COPY ${host} DESTINATION ${root}/src/host)
 file(GLOB octave ${SOURCE_DIR}/host/octave/*.h ${SOURCE_DIR}/host/octave/*.cpp)
 file(COPY ${octave} DESTINATION ${root}/src/host/octave)
+# OsmericFile's TIFF reader and its export list.
+file(GLOB tiff ${SOURCE_DIR}/host/tiles/tiff/*.h ${SOURCE_DIR}/host/tiles/tiff/*.cpp)
+file(COPY ${tiff} DESTINATION ${root}/src/host/tiles/tiff)
+file(COPY ${SOURCE_DIR}/cmake/osmericTiff.map DESTINATION ${root}/src)
 # The tiled and file functions, with their private helpers, as Octave code.
 file(GLOB tiles ${SOURCE_DIR}/host/tiles/*.m)
 file(COPY ${tiles} ${SOURCE_DIR}/host/tiles/private DESTINATION ${root}/inst)

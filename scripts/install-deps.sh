@@ -12,15 +12,22 @@ purpose=${1:-test}
 
 # The compiler, CMake, the image library and Octave (plug-in and demo).
 # GoogleTest and Google Benchmark are small; with them the demo configures
-# build/ exactly as the test command does, so the two share it.
-demo=(cmake g++ make binutils cimg-dev octave liboctave-dev libgtest-dev libbenchmark-dev)
+# build/ exactly as the test command does, so the two share it. libtiff-dev:
+# the TIFF reader built beside the Octave plug-ins.
+demo=(cmake g++ make binutils cimg-dev octave liboctave-dev libgtest-dev libbenchmark-dev
+      libtiff-dev)
 # g++-mingw-w64-i686-win32, g++-mingw-w64-x86-64-win32, googletest (sources),
 # wine, wine32 and wine64: the 32- and 64-bit Windows plug-ins, cross-built
 # and tested under Wine (wine32 needs i386). valgrind: the memcheck entries
 # of build/. clang and its runtimes: fuzzing. slurm-wlm and munge:
 # scripts/slurm-check.sh runs a job array on a cluster of this machine alone.
+# strace: the order of syncs and renames in the tiled tests.
+# python3-numpy, python3-tifffile, python3-pil: the slice tests' fixtures,
+# written by other people's tools; python3-vtk9: a third-party MetaImage
+# reader that checks the output's orientation.
 test_only=(g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 googletest wine wine32 wine64
-           valgrind strace clang libclang-rt-14-dev slurm-wlm munge)
+           valgrind strace clang libclang-rt-14-dev slurm-wlm munge
+           python3-numpy python3-tifffile python3-pil python3-vtk9)
 
 case $purpose in
   demo) packages=("${demo[@]}") ;;

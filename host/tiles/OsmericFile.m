@@ -10,11 +10,36 @@ function OsmericFile(inPath, D, outPath, varargin)
 %   Input: an uncompressed MetaImage, .mhd with its data file or .mha with
 %   LOCAL data, of 2 to 4 dimensions (the 4th is channels; the first DimSize
 %   entry is the array's first dimension, the fastest in the file), of any
-%   integer type, MET_FLOAT or MET_DOUBLE, either byte order; or a folder of
-%   2-D integer TIFF or PNG slices, in sorted name order, one page each.
-%   Output: little-endian, MET_FLOAT, with the input's spacing and offset;
-%   its shape is what Osmeric returns for the plug-in's variant (a planar
-%   4-D input m x n x p x q gives m x n x q).
+%   integer type, MET_FLOAT or MET_DOUBLE, either byte order; or a stack of
+%   2-D slices: one .tif/.tiff file of pages (TIFF or BigTIFF), or a folder
+%   of TIFF or PNG files of one page each.
+%     Slices are read exactly, each value as its file stores it: TIFF of
+%     unsigned or signed 8-, 16-, 32- or 64-bit integers, 32- or 64-bit
+%     floats or 1 bit (read as uint8 0 and 1), one sample per pixel, in
+%     strips or tiles, either byte order, uncompressed or LZW, Deflate or
+%     PackBits (read by osmericTiff, which lies beside this file and uses
+%     libtiff); grey PNG of 1, 2, 4, 8 or 16 bits (an 8-bit slice of only 0
+%     and 255 gives 0 and 255). Refused, with the file and the reason:
+%     several samples per pixel (colour), palettes, JPEG, pages that are
+%     channels, time points or other series (ImageJ hyperstacks, OME-TIFF),
+%     SubIFDs, a page or slice of another size, and slices that differ in
+%     bit depth or sample format (ImageMagick writes a blank slice at 1 bit
+%     even with -depth 8: add -define png:color-type=0 -define
+%     png:bit-depth=8).
+%     The slices of a folder come in natural name order: runs of digits
+%     compare by value (leading zeros ignored), other runs byte by byte,
+%     case-sensitive, the extension ignored, so s_2.png comes before
+%     s_10.png and s_0010.tif; names equal under this rule (s02 and s2,
+%     s2.png and s2.tif) are refused, names that start with a dot skipped.
+%     The input's first axis is a slice's columns, its second the rows:
+%     output(x, y, z) is slice z's column x, row y, as a viewer shows it.
+%     In memory, with S{z} = imread of slice z (where imread reads it
+%     exactly), the same input is I = permute(cat(3, S{:}), [2 1 3]).
+%   Output: little-endian, MET_FLOAT, with the input's ElementSpacing,
+%   Offset, TransformMatrix, CenterOfRotation and AnatomicalOrientation
+%   (other keys are ignored); its shape is what Osmeric returns for the
+%   plug-in's variant (a planar 4-D input m x n x p x q gives m x n x q, and
+%   the geometry keys follow those axes).
 %
 %   OsmericFile(inPath, D, outPath, Name, Value, ...) sets:
 %     'MemoryLimit'  the most bytes one tile's working set may take.
@@ -173,12 +198,13 @@ function OsmericFile(inPath, D, outPath, varargin)
   text = planText(plan, src, r, g, planar, opts);
   refuseUnplanned(state, opts.Resume);
 
-  [outSize, outDims, spacing, offset] = outputShape(plan, src);
+  [outSize, outDims, spacing, offset, geometry] = outputShape(plan, src);
   create = @(making) osmericCreateOutput(outPath, outSize, opts.OutputType, spacing, offset, ...
                                          outDims, making);
   agreePlan(state, text, create);
   osmericOutputIsPlanned(state);
   out = create(struct('partialFolder', state.folder, 'link', '', 'beat', @() []));
+  out.geometry = geometry;
 
   tiles = osmericShare(plan.total, opts.Tiles);
   done = osmericDoneTiles(state, plan.total);
@@ -379,8 +405,9 @@ function goOnOrStartAgain(failure, state)
                'stack', failure.stack));
 end
 
-function [outSize, outDims, spacing, offset] = outputShape(plan, src)
-% What Osmeric returns for the variant; spacing and offset follow the axes.
+function [outSize, outDims, spacing, offset, geometry] = outputShape(plan, src)
+% What Osmeric returns for the variant; spacing, offset and the other
+% geometry keys follow the axes.
   if plan.firstPages
     axes = [1 2 4];
   elseif plan.planar
@@ -392,6 +419,15 @@ function [outSize, outDims, spacing, offset] = outputShape(plan, src)
   outDims = numel(axes);
   spacing = alongAxes(src.spacing, axes);
   offset = alongAxes(src.offset, axes);
+  geometry = src.geometry;
+  geometry.center = alongAxes(geometry.center, axes);
+  if ~isempty(geometry.transform)
+    transform = reshape(geometry.transform, src.ndims, src.ndims);
+    geometry.transform = reshape(transform(axes, axes), 1, []);
+  end
+  if numel(geometry.orientation) == src.ndims
+    geometry.orientation = geometry.orientation(axes);
+  end
 end
 
 function v = alongAxes(v, axes)

@@ -38,6 +38,13 @@ HOME=$scratch "$octave" -q -H --norc --no-window-system --eval "
   I = rand (20, 21, 22);
   assert (isequal (OsmericTiled (I, 9, 'MaxElements', 2000), Osmeric (I, 9)));
   assert (! isempty (strfind (evalc ('help OsmericFile'), 'Shares')));
+  % OsmericFile's TIFF reader is built and installed with it.
+  assert (strncmp (which ('osmericTiff'), '$scratch', numel ('$scratch')));
+  stack = fullfile ('$scratch', 'stack.tif');
+  S = uint16 (randi (65535, 6, 7));
+  imwrite (S, stack);
+  assert (osmericTiff (stack).class, 'uint16');
+  assert (isequal (osmericTiff (stack, [1 1], [1 6], [1 7]), S.'));
   [n, nmax] = test ('Osmeric', 'quiet', stdout);
   assert (nmax > 0 && n == nmax, 'test Osmeric: %d of %d passed', n, nmax);
   demo ('Osmeric');

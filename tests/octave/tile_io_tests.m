@@ -190,23 +190,26 @@
 %! fail ("osmericReadBlock (src, [1 1 1 1], [4 3 2 1])", "image.raw: the data ends before");
 %! remove_folder (folder);
 
-## Folders of slices: PNG and TIFF, 8 and 16 bits, in name order, other
-## files ignored.
+## Folders of slices: PNG and TIFF, 8 and 16 bits, in natural name order,
+## other files ignored; a slice's columns are the first axis. Fixtures of
+## other writers, every TIFF sample type and the refusals are in
+## slice_fixtures.py.
 %!test
 %! for format = {"png", "tif"}
 %!   for cls = {"uint8", "uint16"}
 %!     folder = scratch_folder ();
 %!     A = cast (randi ([0 double(intmax (cls{1}))], 7, 5, 3), cls{1});
-%!     names = {"s02", "s10", "s1"};  # sorted: s02, s1, s10
-%!     order = [1 3 2];
+%!     names = {"s02", "s10", "s1"};  # natural order: s1, s02, s10
+%!     place = [2 3 1];
 %!     for k = 1:3
-%!       imwrite (A(:,:,order(k)), fullfile (folder, [names{k} "." format{1}]));
+%!       imwrite (A(:,:,place(k)).', fullfile (folder, [names{k} "." format{1}]));
 %!     endfor
 %!     write_bytes (fullfile (folder, "notes.txt"), uint8 ("not a slice"));
 %!     src = osmericOpenInput (folder);
 %!     assert (src.size, [7 5 3 1]);
 %!     assert ([src.ndims, src.bytes], [3, 1 + strcmp(cls{1}, "uint16")]);
 %!     assert (isempty (src.spacing) && isempty (src.offset));
+%!     assert (src.files, strcat (fullfile (folder, {"s1", "s02", "s10"}), ["." format{1}]));
 %!     assert_blocks (src, A);
 %!     remove_folder (folder);
 %!   endfor
@@ -217,20 +220,21 @@
 %! folder = scratch_folder ();
 %! imwrite (zeros (4, 3, "uint8"), fullfile (folder, "a.png"));
 %! imwrite (zeros (4, 2, "uint8"), fullfile (folder, "b.png"));
-%! assert_refused (folder, "Osmeric:badInput", "b.png is 4 x 2, slice a.png is 4 x 3");
+%! assert_refused (folder, "Osmeric:badInput", "b.png is 2 x 4 .width x height., slice a.png is 3 x 4");
 %! imwrite (zeros (4, 3, "uint16"), fullfile (folder, "b.png"));
-%! assert_refused (folder, "Osmeric:badInput", "bits per sample");
+%! assert_refused (folder, "Osmeric:badInput", "16-bit uint16 samples, slice a.png 8-bit uint8");
 %! imwrite (uint8 (randi ([0 255], 4, 3, 3)), fullfile (folder, "b.png"));
-%! assert_refused (folder, "Osmeric:badInput", "truecolor");
+%! assert_refused (folder, "Osmeric:badInput", "colour");
 %! delete (fullfile (folder, "b.png"));
 %! src = osmericOpenInput (folder);
 %! imwrite (zeros (4, 2, "uint8"), fullfile (folder, "a.png"));
-%! fail ("osmericReadBlock (src, [1 1 1 1], [4 3 1 1])", "a.png: the slice is 4 x 2");
+%! fail ("osmericReadBlock (src, [1 1 1 1], [3 4 1 1])", "a.png: the slice is 2 x 4");
 %! delete (fullfile (folder, "a.png"));
 %! assert_refused (folder, "Osmeric:badInput", "no TIFF or PNG");
 %! remove_folder (folder);
 
-## A 1-bit slice counts as uint8.
+## A 1-bit slice counts as uint8; an 8-bit one of only 0 and 255, or only
+## zeros, which imread makes logical, keeps its values.
 %!test
 %! folder = scratch_folder ();
 %! A = rand (6, 4, 2) > 0.5;
@@ -238,7 +242,21 @@
 %! imwrite (A(:,:,2), fullfile (folder, "b.png"));
 %! src = osmericOpenInput (folder);
 %! assert (src.class, "uint8");
-%! assert_bits (osmericReadBlock (src, [1 1 1 1], [6 4 2 1]), uint8 (A));
+%! assert_bits (osmericReadBlock (src, [1 1 1 1], [4 6 2 1]), permute (uint8 (A), [2 1 3]));
+%! imwrite (uint8 (A(:,:,1)) * 255, fullfile (folder, "a.png"));
+%! imwrite (zeros (6, 4, "uint8"), fullfile (folder, "b.png"));
+%! src = osmericOpenInput (folder);
+%! assert_bits (osmericReadBlock (src, [1 1 1 1], [4 6 2 1]), cat (3, uint8 (A(:,:,1)).' * 255, zeros (4, 6, "uint8")));
+%! remove_folder (folder);
+
+## A MetaImage's other geometry keys, as read.
+%!test
+%! folder = scratch_folder ();
+%! src = osmericOpenInput (metaimage (folder, ".mha", {"NDims = 2", "DimSize = 2 1", ...
+%!                         "ElementType = MET_UCHAR", "TransformMatrix = 0 1 -1 0", ...
+%!                         "CenterOfRotation = 0.5 -2", "AnatomicalOrientation = RA", ...
+%!                         "ElementDataFile = LOCAL"}, uint8 ([1 2])));
+%! assert (src.geometry, struct ("transform", [0 1 -1 0], "center", [0.5 -2], "orientation", "RA"));
 %! remove_folder (folder);
 
 ## Output: blocks cut on every axis fill the data file; the header makes it

@@ -252,15 +252,43 @@
 %!     endfor
 %!   endfor
 %! endfor
-%! ## A folder of PNG slices, one page each.
+%! ## A folder of PNG slices, one page each, read as the help says:
+%! ## permute (cat (3, S{:}), [2 1 3]) of the slices S as imread gives them.
 %! A = sample ([30 31 12], "uint16");
 %! mkdir (fullfile (folder, "slices"));
 %! for k = 1:12
-%!   imwrite (A(:,:,k), fullfile (folder, "slices", sprintf ("slice%02d.png", k)));
+%!   imwrite (A(:,:,k).', fullfile (folder, "slices", sprintf ("slice%d.png", k)));
 %! endfor
 %! output = fullfile (folder, "slices.mhd");
 %! OsmericFile (fullfile (folder, "slices"), 5, output, "MaxElements", 30 * 31 * 6, "Verbose", false);
 %! same_bits (read_output (output), Osmeric (A, 5), "slices");
+%! remove_folder (folder);
+
+## The geometry of a MetaImage input reaches the output, along the output's
+## axes: a planar 4-D input m x n x p x q gives m x n x q, axes 1, 2 and 4.
+%!test
+%! folder = tempname ();
+%! mkdir (folder);
+%! A = sample ([6 5 4 3], "uint8");
+%! write_mhd (fullfile (folder, "in.mhd"), A, "MET_UCHAR", ["ElementSpacing = 1 2 3 4\n" ...
+%!            "Offset = -1 -2 -3 -4\nTransformMatrix = 11 12 13 14 21 22 23 24 31 32 33 34 41 42 43 44\n" ...
+%!            "CenterOfRotation = 0.5 1.5 2.5 3.5\nAnatomicalOrientation = RAIT\nUnknownKey = 7\n"]);
+%! output = fullfile (folder, "out.mhd");
+%! OsmericFile (fullfile (folder, "in.mhd"), 3, output, "Verbose", false);
+%! text = fileread (output);
+%! if (is_planar ())
+%!   expected = {"ElementSpacing = 1 2 4", "Offset = -1 -2 -4", "TransformMatrix = 11 12 14 21 22 24 41 42 44", ...
+%!               "CenterOfRotation = 0.5 1.5 3.5", "AnatomicalOrientation = RAT"};
+%! else
+%!   expected = {"ElementSpacing = 1 2 3 4", "Offset = -1 -2 -3 -4", ...
+%!               "TransformMatrix = 11 12 13 14 21 22 23 24 31 32 33 34 41 42 43 44", ...
+%!               "CenterOfRotation = 0.5 1.5 2.5 3.5", "AnatomicalOrientation = RAIT"};
+%! endif
+%! for k = 1:numel (expected)
+%!   assert (! isempty (strfind (text, [expected{k} "\n"])), "%s not in the header:\n%s", expected{k}, text);
+%! endfor
+%! assert (isempty (strfind (text, "UnknownKey")));
+%! same_bits (read_output (output), Osmeric (A, 3), "geometry");
 %! remove_folder (folder);
 
 ## Stopped and resumed: a run that did only part of the tiles (here one

@@ -1,15 +1,21 @@
 function src = osmericOpenInput(path)
-%OSMERICOPENINPUT  Opens a MetaImage file or a folder of slices for reading.
+%OSMERICOPENINPUT  Opens a MetaImage file, a TIFF stack or a folder of slices.
 %   src = osmericOpenInput(path) reads the header of a MetaImage .mhd (with
-%   its data file) or .mha, or lists a folder of 2-D integer TIFF or PNG
-%   slices, and returns what osmericReadBlock needs:
+%   its data file) or .mha, or the pages of a .tif/.tiff stack, or lists a
+%   folder of 2-D TIFF or PNG slices, and returns what osmericReadBlock
+%   needs:
 %     path     the path given
+%     kind     'metaimage', 'tiff' (one file of pages) or 'slices'
+%     files    slices and TIFF: the files read, in the order used
 %     size     1x4 double, the first DimSize entry (the fastest in the file)
-%              first, padded with ones; slices: rows x cols x slices x 1
+%              first, padded with ones; slices and pages: columns x rows x
+%              slices x 1, a slice's columns being its fastest axis
 %     class    the class of the elements as read
 %     spacing  ElementSpacing as read, or []
 %     offset   Offset (or Position, or Origin) as read, or []
-%     ndims    NDims (3 for slices)
+%     geometry the other geometry keys of a MetaImage, as read (see
+%              geometryOf)
+%     ndims    NDims (3 for slices and pages)
 %     bytes    the bytes of one element as read
 %   A file or folder that cannot be read exactly raises Osmeric:badInput
 %   with a message naming it and what is wrong.
@@ -18,6 +24,8 @@ function src = osmericOpenInput(path)
     src = openSlices(path);
   elseif ~isfile(path)
     fail(path, 'no such file or folder');
+  elseif isTiffName(path)
+    src = openTiffStack(path);
   else
     src = openMetaImage(path);
   end
@@ -32,7 +40,7 @@ end
 function src = openMetaImage(path)
   [~, ~, extension] = fileparts(path);
   if ~any(strcmpi(extension, {'.mhd', '.mha'}))
-    fail(path, 'not a MetaImage header (.mhd or .mha) nor a folder of slices');
+    fail(path, 'not a MetaImage header (.mhd or .mha), a TIFF stack (.tif or .tiff) nor a folder of slices');
   end
   [fields, headerEnd] = readHeaderFields(path);
   src = struct('path', path, 'kind', 'metaimage');
@@ -79,6 +87,7 @@ function src = openMetaImage(path)
       break;
     end
   end
+  src.geometry = geometryOf(path, fields, src.ndims);
 
   headerSize = integerField(path, fields, 'HeaderSize');
   if isempty(headerSize)
@@ -88,6 +97,21 @@ function src = openMetaImage(path)
   end
   [src.dataFile, dataStart] = dataFileOf(path, fieldText(fields, 'ElementDataFile'), headerEnd);
   src.dataOffset = dataOffsetOf(src, dataStart, headerSize);
+end
+
+function geometry = geometryOf(path, fields, ndims)
+% TransformMatrix (NDims x NDims, row after row), CenterOfRotation
+% (NDims) and AnatomicalOrientation (a code such as RAI), as the header
+% gives them, [] or '' when absent; the output carries them.
+  geometry.transform = numberField(path, fields, 'TransformMatrix');
+  geometry.center = numberField(path, fields, 'CenterOfRotation');
+  geometry.orientation = fieldText(fields, 'AnatomicalOrientation');
+  if ~isempty(geometry.transform) && numel(geometry.transform) ~= ndims^2
+    fail(path, 'malformed header: TransformMatrix must give %d numbers', ndims^2);
+  end
+  if ~isempty(geometry.center) && numel(geometry.center) ~= ndims
+    fail(path, 'malformed header: CenterOfRotation must give %d numbers', ndims);
+  end
 end
 
 function [fields, headerEnd] = readHeaderFields(path)
@@ -237,59 +261,163 @@ function offset = dataOffsetOf(src, dataStart, headerSize)
   end
 end
 
-% ------------------------------------------------------------------- slices
+% ------------------------------------------------------------ TIFF, slices
+
+function tiff = isTiffName(path)
+  [~, ~, extension] = fileparts(path);
+  tiff = any(strcmpi(extension, {'.tif', '.tiff'}));
+end
+
+function src = openTiffStack(path)
+% One file of pages, every page a slice, read by osmericTiff.
+  info = tiffInfo(path);
+  src = sliceSource(path, 'tiff', {path}, info, info.pages);
+end
 
 function src = openSlices(folder)
-  listing = dir(folder);
-  names = {listing(~[listing.isdir]).name};
-  keep = ~cellfun(@isempty, regexpi(names, '\.(png|tif|tiff)$', 'once'));
-  names = sort(names(keep));
-  if isempty(names)
-    fail(folder, 'the folder holds no TIFF or PNG slices');
-  end
-  files = fullfile(folder, names);
-  if ischar(files)
-    files = {files};
-  end
-  first = imread(files{1});
-  firstInfo = sliceInfo(files{1});
-  for k = 2:numel(files)
+% One 2-D TIFF or PNG file per slice, in natural name order.
+  names = sliceNames(folder);
+  files = cell(1, numel(names));
+  for k = 1:numel(names)
+    files{k} = fullfile(folder, names{k});
     info = sliceInfo(files{k});
-    if info.Width ~= firstInfo.Width || info.Height ~= firstInfo.Height
-      fail(folder, 'slice %s is %d x %d, slice %s is %d x %d', names{k}, ...
-           info.Height, info.Width, names{1}, firstInfo.Height, firstInfo.Width);
-    end
-    if info.BitDepth ~= firstInfo.BitDepth
-      fail(folder, 'slice %s has %d bits per sample, slice %s has %d', names{k}, ...
-           info.BitDepth, names{1}, firstInfo.BitDepth);
+    if k == 1
+      first = info;
+    elseif info.width ~= first.width || info.height ~= first.height
+      fail(folder, 'slice %s is %d x %d (width x height), slice %s is %d x %d', names{k}, ...
+           info.width, info.height, names{1}, first.width, first.height);
+    elseif info.bits ~= first.bits || ~strcmp(info.class, first.class)
+      fail(folder, ['slice %s holds %d-bit %s samples, slice %s %d-bit %s: every slice ' ...
+                    'must have the same depth and sample format (ImageMagick writes a ' ...
+                    'blank or two-level slice at 1 bit unless told -define png:color-type=0 ' ...
+                    '-define png:bit-depth=8)'], names{k}, info.bits, info.class, names{1}, ...
+           first.bits, first.class);
     end
   end
-  src = struct('path', folder, 'kind', 'slices');
+  src = sliceSource(folder, 'slices', files, first, numel(files));
+end
+
+function src = sliceSource(path, kind, files, info, count)
+% Slices and pages: output(x, y, z) is slice z's column x, row y.
+  src = struct('path', path, 'kind', kind);
   src.files = files;
-  src.class = sliceClass(files{1}, first);
-  src.size = [size(first, 1), size(first, 2), numel(files), 1];
+  src.class = info.class;
+  src.bits = info.bits;
+  src.size = [info.width, info.height, count, 1];
   src.spacing = [];
   src.offset = [];
+  src.geometry = struct('transform', [], 'center', [], 'orientation', '');
   src.ndims = 3;
   src.bytes = numel(typecast(zeros(1, 1, src.class), 'uint8'));
 end
 
-function info = sliceInfo(file)
-  info = imfinfo(file);
-  if numel(info) ~= 1
-    fail(file, 'a slice must hold one image, this one holds %d', numel(info));
+function names = sliceNames(folder)
+% The folder's TIFF and PNG files in natural order: runs of digits compare
+% by value, whatever their length and leading zeros, other runs byte by
+% byte; the extension is ignored, and so are names that start with a dot.
+% Two names equal under this rule are refused.
+  listing = dir(folder);
+  names = {listing(~[listing.isdir]).name};
+  keep = ~cellfun(@isempty, regexpi(names, '^[^.].*\.(png|tif|tiff)$', 'once'));
+  names = names(keep);
+  if isempty(names)
+    fail(folder, 'the folder holds no TIFF or PNG slices');
   end
-  if ~strcmpi(info.ColorType, 'grayscale')
-    fail(file, 'the slice is %s: only grey-level slices are supported', info.ColorType);
+  keys = cellfun(@naturalKey, names, 'UniformOutput', false);
+  width = max(cellfun(@numel, keys));
+  table = -ones(numel(keys), width);
+  for k = 1:numel(keys)
+    table(k, 1:numel(keys{k})) = keys{k};
+  end
+  [table, order] = sortrows(table);
+  names = names(order);
+  same = find(all(table(1:end - 1, :) == table(2:end, :), 2), 1);
+  if ~isempty(same)
+    fail(folder, 'slices %s and %s have the same place in name order (digits compare by value, the extension is ignored): keep one', ...
+         names{same}, names{same + 1});
   end
 end
 
-function cls = sliceClass(file, image)
-% A 1-bit slice reads as logical and counts as uint8.
-  cls = class(image);
-  if islogical(image)
-    cls = 'uint8';
-  elseif ~isinteger(image)
-    fail(file, 'the slice reads as %s: only integer slices are supported', cls);
+function key = naturalKey(name)
+% A row of numbers whose order (as sortrows gives it, shorter rows padded
+% with -1) is the natural order of the names. A run of digits is 48 (the
+% code of '0', which decides it against any other run, since that starts
+% with a byte that is not a digit), its length without leading zeros, then
+% its digits; any other run is its bytes then 0, below every byte, so that
+% a run that is a prefix of another comes first.
+  [~, base] = fileparts(name);
+  if exist('OCTAVE_VERSION', 'builtin')
+    bytes = double(base);
+  else
+    bytes = double(unicode2native(base, 'UTF-8'));
   end
+  digit = bytes >= 48 & bytes <= 57;
+  starts = [1, find(diff(digit) ~= 0) + 1];
+  ends = [starts(2:end) - 1, numel(bytes)];
+  key = [];
+  for k = 1:numel(starts)
+    run = bytes(starts(k):ends(k));
+    if digit(starts(k))
+      significant = run(find(run ~= 48, 1):end);
+      if isempty(significant)
+        significant = 48;
+      end
+      key = [key, 48, numel(significant), significant]; %#ok<AGROW>
+    else
+      key = [key, run, 0]; %#ok<AGROW>
+    end
+  end
+end
+
+function info = sliceInfo(file)
+% A slice's extents, class and bits per sample, from the file itself.
+  if isTiffName(file)
+    info = tiffInfo(file);
+    if info.pages ~= 1
+      fail(file, ['a slice must hold one page, this file holds %d: give a stack of pages ' ...
+                  'as the file itself, not in a folder'], info.pages);
+    end
+  else
+    info = pngInfo(file);
+  end
+end
+
+function info = tiffInfo(file)
+  if exist('osmericTiff', 'file') ~= 3
+    fail(file, ['the TIFF reader osmericTiff was not found: it is built with the Octave ' ...
+                'plug-ins and lies beside OsmericFile']);
+  end
+  info = osmericTiff(file);
+end
+
+function info = pngInfo(file)
+% The header chunk (IHDR) says the depth; imread does not (it makes a
+% two-level 8-bit slice logical).
+  fid = fopen(file, 'r');
+  if fid < 0
+    fail(file, 'cannot be opened for reading');
+  end
+  header = fread(fid, [1 33], 'uint8=>double');
+  fclose(fid);
+  signature = [137 80 78 71 13 10 26 10];
+  if numel(header) < 33 || ~isequal(header(1:8), signature) || ~strcmp(char(header(13:16)), 'IHDR')
+    fail(file, 'not a PNG file (no PNG signature and IHDR chunk)');
+  end
+  word = [2^24 2^16 2^8 1];
+  info.width = header(17:20) * word';
+  info.height = header(21:24) * word';
+  info.bits = header(25);
+  colour = header(26);
+  kinds = {0, ''; 2, 'colour (RGB)'; 3, 'a palette image'; 4, 'grey with alpha'; 6, 'colour with alpha (RGBA)'};
+  k = find([kinds{:, 1}] == colour, 1);
+  if isempty(k)
+    fail(file, 'PNG colour type %d is not one a PNG can have', colour);
+  elseif colour ~= 0
+    fail(file, 'the slice is %s: only grey slices of one sample are read', kinds{k, 2});
+  end
+  info.class = 'uint8';
+  if info.bits == 16
+    info.class = 'uint16';
+  end
+  info.pages = 1;
 end

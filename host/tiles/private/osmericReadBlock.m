@@ -8,6 +8,9 @@ function V = osmericReadBlock(src, first, last)
   if strcmp(src.kind, 'slices')
     V = readSlices(src, first, last);
     return;
+  elseif strcmp(src.kind, 'tiff')
+    V = readPages(src, first, last);
+    return;
   end
   [starts, runLength] = osmericBlockRuns(src.size, first, last);
   if src.msb
@@ -106,9 +109,22 @@ function values = elementsOf(data, cls, swap)
 end
 
 function V = readSlices(src, first, last)
+% The slab's slices, each reading only the rows the block needs.
   V = zeros(last - first + 1, src.class);
   for page = first(3):last(3)
-    image = osmericReadSlice(src, page);
-    V(:, :, page - first(3) + 1) = image(first(1):last(1), first(2):last(2));
+    V(:, :, page - first(3) + 1) = osmericReadSlice(src, page, [first(2) last(2)], ...
+                                                    [first(1) last(1)]);
+  end
+end
+
+function V = readPages(src, first, last)
+% The slab's pages of a TIFF stack, in one reading of the file.
+  file = src.files{1};
+  V = osmericTiff(file, [first(3) last(3)], [first(2) last(2)], [first(1) last(1)]);
+  info = osmericTiff(file);
+  if info.pages ~= src.size(3) || info.width ~= src.size(1) || info.height ~= src.size(2) || ...
+     ~strcmp(info.class, src.class) || info.bits ~= src.bits
+    error('Osmeric:badInput', '%s: the stack is now %d x %d x %d %s, it was %d x %d x %d %s', ...
+          file, info.width, info.height, info.pages, info.class, src.size(1:3), src.class);
   end
 end

@@ -19,6 +19,15 @@ function osmericWriteHeader(out, partialFolder)
   if ~isempty(out.offset)
     lines{end + 1} = ['Offset =' sprintf(' %.17g', out.offset)];
   end
+  if isfield(out, 'geometry') && ~isempty(out.geometry.transform)
+    lines{end + 1} = ['TransformMatrix =' sprintf(' %.17g', out.geometry.transform)];
+  end
+  if isfield(out, 'geometry') && ~isempty(out.geometry.center)
+    lines{end + 1} = ['CenterOfRotation =' sprintf(' %.17g', out.geometry.center)];
+  end
+  if isfield(out, 'geometry') && ~isempty(out.geometry.orientation)
+    lines{end + 1} = ['AnatomicalOrientation = ' out.geometry.orientation];
+  end
   lines{end + 1} = ['ElementType = ' types.(out.class)];
   lines{end + 1} = ['ElementDataFile = ' dataName dataExtension];
   text = sprintf('%s\n', lines{:});
