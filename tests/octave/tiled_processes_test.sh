@@ -145,6 +145,19 @@ test ! -e "$partial" || { echo "zeros: the killed task's partial file is left" >
 echo "zeros: the lock of a killed task broken at once ($SECONDS s in all), the bits of one call"
 rm -rf "$scratch"/big.* "$scratch"/zeros.*
 
+# A start that fails (here the data file of zeros meets the file size
+# limit) leaves nothing that the next run trips over.
+if (trap '' XFSZ; ulimit -f 200
+    run "OsmericFile('$scratch/in.mhd', 7, '$scratch/nostart.mhd', 'Verbose', false);") \
+   > "$scratch/nostart.log" 2>&1; then
+  echo "nostart: the start with failing writes reported no error" >&2
+  exit 1
+fi
+test -z "$(ls -A "$scratch" | grep nostart | grep -v '^nostart\.log$')" ||
+  { ls -la "$scratch" >&2; echo "nostart: a failed start left files" >&2; exit 1; }
+run "OsmericFile('$scratch/in.mhd', 7, '$scratch/nostart.mhd', $options, 'Verbose', false);"
+check nostart
+
 # The job script checks D before any work: "nine" is no diameter.
 if SLURM_ARRAY_TASK_ID=1 SLURM_ARRAY_TASK_MIN=1 SLURM_ARRAY_TASK_MAX=1 SLURM_ARRAY_TASK_COUNT=1 \
    OSMERIC_PATH=$plugins PATH="$(dirname "$octave"):$PATH" \
