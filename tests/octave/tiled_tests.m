@@ -449,6 +449,22 @@
 %!   remove_folder (folder);
 %! endfor
 
+## A slice folder's plan holds its files in the order read: a slice
+## renamed (here past the last) stops the resume, naming the slice.
+%!test
+%! folder = tempname ();
+%! mkdir (fullfile (folder, "slices"));
+%! for k = 1:8
+%!   imwrite (uint8 (randi (255, 20, 30)), fullfile (folder, "slices", sprintf ("s_%d.png", k)));
+%! endfor
+%! output = fullfile (folder, "out.mhd");
+%! options = {"MaxElements", 20 * 30 * 6, "Verbose", false};
+%! warning ("off", "Osmeric:smallTiles", "local");
+%! OsmericFile (fullfile (folder, "slices"), 5, output, options{:}, "Tiles", [1 2]);
+%! rename (fullfile (folder, "slices", "s_3.png"), fullfile (folder, "slices", "s_9.png"));
+%! fail ("OsmericFile (fullfile (folder, 'slices'), 5, output, options{:})", "this run: file .*s_9.png");
+%! remove_folder (folder);
+
 ## What no plan owns is refused at once and left as it was: an unrelated
 ## data file of the output's size, the input under another name (a hard
 ## link, a symbolic link) as the output, a folder where a file must go, a
