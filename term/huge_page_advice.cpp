@@ -78,8 +78,8 @@ void adviseHugePages(void* data, std::size_t bytes, const CallPlan& plan) {
 bool firstResultWritten() { return resultWritten.load(std::memory_order_relaxed); }
 
 void afterResultWritten(std::size_t bytes, const CallPlan& plan) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (bytes < kHugePageAdviceBytes || firstResultWritten()) return;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (bytes <= freeMemoryBytes() / 2) {
     // A mapping of its own, so that unmapping it hands its huge pages back
     // at once; where the mapping is refused (an address-space limit), the
@@ -92,9 +92,8 @@ void afterResultWritten(std::size_t bytes, const CallPlan& plan) {
       munmap(block, mapped);
     }
   }
-  resultWritten.store(true, std::memory_order_relaxed);
 #else
-  (void)bytes, (void)plan;
-  resultWritten.store(true, std::memory_order_relaxed);
+  (void)plan;
 #endif
+  resultWritten.store(true, std::memory_order_relaxed);
 }

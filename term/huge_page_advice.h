@@ -44,16 +44,18 @@ HugePageSpan hugePagesInside(void* data, std::size_t bytes);
 void adviseHugePages(void* data, std::size_t bytes,
                      const CallPlan& plan = planCall(KernelOptions()));
 
-// Whether a result of this process has gone through afterResultWritten.
+// Whether a result of at least kHugePageAdviceBytes has gone through
+// afterResultWritten in this process.
 bool firstResultWritten();
 
 // Called once a host block of `bytes`, just written, holds a result. A host
-// keeps its last result while the next call makes its own buffers: the
+// keeps its last result while the next call makes its own buffers, so the
 // second call of a process needs one host block of memory more than the
-// first had, new to the process, which a virtual machine's host may have
-// taken back (2 to 5 ms a huge page where this was measured, the floor of
-// a whole call). So after the process's first result of at least
-// kHugePageAdviceBytes, and where free memory holds it twice, this faults
-// that many bytes of huge pages in a mapping of its own and unmaps it: the
-// second call finds them warm. Later results return at once.
+// first had: new to the process, and memory a virtual machine's host may
+// have taken back (2 to 5 ms a huge page where this was measured; in 4 KiB
+// pages about what the host's own writing of a fresh result costs, and the
+// next calls short of huge pages). So after the process's first result of
+// at least kHugePageAdviceBytes, where free memory holds it twice, this
+// faults that many bytes of huge pages in a mapping of its own and unmaps
+// it: the second call finds them warm. Later results return at once.
 void afterResultWritten(std::size_t bytes, const CallPlan& plan);
