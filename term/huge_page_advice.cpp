@@ -1,5 +1,7 @@
 #include "huge_page_advice.h"
 
+#include "memory_headroom.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -9,7 +11,6 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <time.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -25,12 +26,6 @@ std::chrono::nanoseconds threadTime() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-// Memory the system has free now, page cache not counted.
-std::size_t freeMemoryBytes() {
-  const long pages = sysconf(_SC_AVPHYS_PAGES), pageBytes = sysconf(_SC_PAGESIZE);
-  return pages > 0 && pageBytes > 0 ? static_cast<std::size_t>(pages) * pageBytes : 0;
 }
 #endif
 
@@ -80,7 +75,7 @@ bool firstResultWritten() { return resultWritten.load(std::memory_order_relaxed)
 void afterResultWritten(std::size_t bytes, const CallPlan& plan) {
   if (bytes < kHugePageAdviceBytes || firstResultWritten()) return;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes <= freeMemoryBytes() / 2) {
+  if (bytes <= memoryHeadroomBytes() / 2) {
     // A mapping of its own, so that unmapping it hands its huge pages back
     // at once; where the mapping is refused (an address-space limit), the
     // second call meets new memory as it would have.

@@ -55,7 +55,9 @@ bool firstResultWritten();
 // have taken back (2 to 5 ms a huge page where this was measured; in 4 KiB
 // pages about what the host's own writing of a fresh result costs, and the
 // next calls short of huge pages). So after the process's first result of
-// at least kHugePageAdviceBytes, where free memory holds it twice, this
-// faults that many bytes of huge pages in a mapping of its own and unmaps
-// it: the second call finds them warm. Later results return at once.
+// at least kHugePageAdviceBytes, where the memory the process may still
+// take (memoryHeadroomBytes: free memory, and a batch job's limit) holds
+// it twice, this faults that many bytes of huge pages in a mapping of its
+// own and unmaps it: the second call finds them warm. Later results return
+// at once.
 void afterResultWritten(std::size_t bytes, const CallPlan& plan);
