@@ -90,7 +90,12 @@ function varargout = Osmeric(varargin)
 %     element) is released once the kernel is done, before R is made. A
 %     small workspace for the footprint comes on top, and in GNU Octave a
 %     complex I is read through a copy of its real part, released as soon
-%     as the single-precision copy exists.
+%     as the single-precision copy exists. The first call of a process
+%     whose result takes 8 MiB or more then briefly maps and touches as much
+%     memory again (8 bytes per element), so that the second call, made
+%     while the first result is kept, finds that memory ready; it does so
+%     only where the memory the process may take (free memory, and a batch
+%     job's memory limit) holds it twice.
 %
 %     Threads: a call runs on the thread that makes it. The parallel build
 %     (cmake --preset linux-parallel, then cmake --build --preset

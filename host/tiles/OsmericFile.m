@@ -64,7 +64,9 @@ function OsmericFile(inPath, D, outPath, varargin)
 %     its working set is the tile's input (the bytes of the input's type),
 %     about 12 bytes for the plug-in's call (its single-precision images,
 %     then its double result) and the copy of the core for writing (8 bytes,
-%     and 4 more for single output); the limit bounds that sum. When even
+%     and 4 more for single output); the limit bounds that sum (the
+%     first call of a process may briefly take 8 bytes per element more,
+%     and only where memory holds that twice: see help Osmeric). When even
 %     the smallest tile that carries the halo exceeds a limit, an error
 %     gives the smallest value that would work, and a value that gives
 %     efficient tiles. Tiles so small that they read more than twice the
