@@ -39,7 +39,7 @@ OSMERIC_ALWAYS_INLINE void forEachBlock(std::size_t pixels, Block block) {
 }
 
 template <class Ops, int K, int V, unsigned Rows>
-OSMERIC_ALWAYS_INLINE void addTerms(typename Ops::F (&sum)[K][V], const float* p, int length) {
+OSMERIC_ALWAYS_INLINE void addAddends(typename Ops::F (&sum)[K][V], const float* p, int length) {
   constexpr int N = Ops::kWidth;
   constexpr bool shared = (Rows & (Rows - 1)) != 0;
   for (int i = 0; i < length; ++i, ++p)
@@ -60,11 +60,11 @@ OSMERIC_ALWAYS_INLINE void addTerms(typename Ops::F (&sum)[K][V], const float* p
 // A segment whose rows are not one stretch of consecutive rows: each row
 // on its own, which keeps every row's order.
 template <class Ops, int K, int V, int k = 0>
-OSMERIC_ALWAYS_INLINE void addTermsRowByRow(typename Ops::F (&sum)[K][V], const float* p,
+OSMERIC_ALWAYS_INLINE void addAddendsRowByRow(typename Ops::F (&sum)[K][V], const float* p,
                                             int length, unsigned rows) {
   if constexpr (k < K) {
-    if ((rows >> k) & 1u) addTerms<Ops, K, V, 1u << k>(sum, p, length);
-    addTermsRowByRow<Ops, K, V, k + 1>(sum, p, length, rows);
+    if ((rows >> k) & 1u) addAddends<Ops, K, V, 1u << k>(sum, p, length);
+    addAddendsRowByRow<Ops, K, V, k + 1>(sum, p, length, rows);
   }
 }
 
@@ -86,7 +86,7 @@ void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, 
 #define OSMERIC_ROWS_CASE(r)                                                         \
   case r:                                                                            \
     if constexpr ((r) < (1u << K))                                                   \
-      addTerms<Ops, K, V, (r)>(sum, p, length);                                      \
+      addAddends<Ops, K, V, (r)>(sum, p, length);                                      \
     break;
       // Every stretch of consecutive rows among eight.
       OSMERIC_ROWS_CASE(1) OSMERIC_ROWS_CASE(2) OSMERIC_ROWS_CASE(4) OSMERIC_ROWS_CASE(8)
@@ -102,7 +102,7 @@ void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, 
       OSMERIC_ROWS_CASE(127) OSMERIC_ROWS_CASE(254) OSMERIC_ROWS_CASE(255)
 #undef OSMERIC_ROWS_CASE
       default:
-        addTermsRowByRow<Ops, K, V>(sum, p, length, segments[s].rows);
+        addAddendsRowByRow<Ops, K, V>(sum, p, length, segments[s].rows);
         break;
     }
   }
@@ -198,7 +198,7 @@ void unrolledBlock(const RowSegment* segments, std::size_t x, float* rows, std::
   typename Ops::F sum[K][V];
   for (int k = 0; k < K; ++k)
     for (int v = 0; v < V; ++v) sum[k][v] = Ops::zero();
-  ((addTerms<Ops, K, V, U::schedule.rows[I]>(sum, segments[I].source + x, U::schedule.length[I]),
+  ((addAddends<Ops, K, V, U::schedule.rows[I]>(sum, segments[I].source + x, U::schedule.length[I]),
     pin ? pinSums<Ops, K, V>(sum) : void()),
    ...);
   for (int k = 0; k < K; ++k)
@@ -320,7 +320,7 @@ void pairedBlock(const float* const* sources, std::size_t x, float* rows, std::s
   for (int k = 0; k < 2 * K; ++k)
     for (int v = 0; v < V; ++v) sum[k][v] = Ops::zero();
   constexpr bool pin = 2 * K * V >= kPinnedSums;
-  ((addTerms<Ops, 2 * K, V, P::schedule.rows[I]>(
+  ((addAddends<Ops, 2 * K, V, P::schedule.rows[I]>(
         sum, sources[P::schedule.source[I]] + P::schedule.dxFirst[I] + x, P::schedule.length[I]),
     pin ? pinSums<Ops, 2 * K, V>(sum) : void()),
    ...);
@@ -417,7 +417,7 @@ void addPrefixRunsWith(const PrefixRun* runs, std::size_t count, std::size_t x0,
 // The ring's rows, filled at the set's width: the fill runs as long as a
 // copy of the input, a large share of the small diameters' time.
 template <class Ops>
-void termsOfWith(const float* values, std::size_t count, float* terms) {
+void addendsOfWith(const float* values, std::size_t count, float* terms) {
   constexpr int N = Ops::kWidth;
   constexpr std::size_t chunk = 4 * N;
   const typename Ops::F one = Ops::one();
@@ -430,7 +430,7 @@ void termsOfWith(const float* values, std::size_t count, float* terms) {
 }
 
 template <class Ops>
-bool termsAreIntegersWith(const float* values, std::size_t count, float limit) {
+bool addendsAreIntegersWith(const float* values, std::size_t count, float limit) {
   constexpr int N = Ops::kWidth;
   constexpr std::size_t chunk = 4 * N;
   std::size_t i = 0;
@@ -445,7 +445,7 @@ bool termsAreIntegersWith(const float* values, std::size_t count, float limit) {
 }
 
 // The scalar side every instruction set shares for the tail of a pass.
-struct ScalarTerm {
+struct ScalarIntegrality {
   static bool integralWithinOne(float value, float limit) {
     const float term = 1.0f - value;
     const float magnitude = term < 0.0f ? -term : term;
@@ -472,6 +472,6 @@ struct ScalarTerm {
   namespace isa {                                                                          \
   const RowKernels rowKernels = {K, addSegmentsWith<Ops, K, V>, addSegmentPairsWith<Ops, K>,   \
                                  addPrefixRunsWith<Ops, K, W>,                              \
-                                 termsOfWith<Ops>, termsAreIntegersWith<Ops>};              \
+                                 addendsOfWith<Ops>, addendsAreIntegersWith<Ops>};              \
   }
 #endif
