@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "term/cancellation.h"
 #include "term/footprint.h"
 #include "term/kernel_plan.h"
 #include "term/integer_path.h"
@@ -288,6 +289,48 @@ TEST(KernelChoice, LayeredWithinTheBudgetDirectBeyondIt) {
     EXPECT_EQ(takeLayeredKernel(c.geometry, c.footprint, c.g, planCall(options)), c.layered)
         << c.geometry.width << "x" << c.geometry.rowsPerLayer << "x" << c.geometry.layers
         << ", g = " << c.g;
+}
+
+// The kernel's plan names its path and the facts that chose it: a mask of
+// a footprint whose runs pay looks at the input and takes the integer
+// path; the same footprint over fractions looks and takes the ordered sum;
+// a footprint of short runs never looks; the empty one has no member; the
+// direct sum is what the options force.
+TEST(KernelPlan, NamesThePathAndWhatChoseIt) {
+  const LayerGeometry geometry{40, 30, 20, 1, 1200, 24000, 1200, 24000};
+  const std::vector<float> mask(24000, 1.0f), fractions(24000, 0.5f);
+  KernelOptions direct;
+  direct.kernel = KernelChoice::Direct;
+  const struct {
+    const char* name;
+    const std::vector<float>& input;
+    int g;
+    KernelOptions options;
+    KernelPath path;
+    bool checked, exact;
+  } cases[] = {
+      {"mask, g = 15", mask, 15, KernelOptions(), KernelPath::Integer, true, true},
+      {"fractions, g = 15", fractions, 15, KernelOptions(), KernelPath::Ordered, true, false},
+      {"mask, g = 3", mask, 3, KernelOptions(), KernelPath::Ordered, false, false},
+      {"mask, g = 0", mask, 0, KernelOptions(), KernelPath::NoMember, false, false},
+      {"mask, direct", mask, 15, direct, KernelPath::Direct, false, false},
+  };
+  for (const auto& c : cases) {
+    const CallPlan call = planCall(c.options);
+    CancellationPoll cancel(call.cancellation);
+    const KernelPlan plan =
+        planKernel(c.input.data(), geometry, Footprint::Ball, c.g, call, cancel);
+    EXPECT_EQ(plan.path, c.path) << c.name;
+    EXPECT_EQ(plan.facts.integerChecked, c.checked) << c.name;
+    EXPECT_EQ(plan.facts.integerExact, c.exact) << c.name;
+    EXPECT_EQ(plan.facts.integerPays, c.g == 15 && c.path != KernelPath::Direct) << c.name;
+    EXPECT_GE(plan.threads, 1u) << c.name;
+    if (c.path == KernelPath::Ordered || c.path == KernelPath::Integer) {
+      EXPECT_EQ(plan.rowsInFlight, call.rowKernels->rowsInFlight) << c.name;
+      EXPECT_EQ(plan.schedule.empty(), c.path == KernelPath::Integer) << c.name;
+      EXPECT_LE(plan.facts.workspaceBytes, plan.facts.workspaceBudget) << c.name;
+    }
+  }
 }
 
 TEST(ScheduleRows, KeepsEveryRowInItsOrderOfVisit) {
