@@ -39,10 +39,8 @@ HugePageSpan hugePagesInside(void* data, std::size_t bytes);
 // fragments that no huge page can use, and the next calls would pay for
 // new memory again. Writes a zero at the start of each huge page it
 // faults; the allocator's bookkeeping around the buffer is left alone.
-// Its threads are the plan's; without a plan, those of a call of default
-// options.
-void adviseHugePages(void* data, std::size_t bytes,
-                     const CallPlan& plan = planCall(KernelOptions()));
+// Its threads are the plan's.
+void adviseHugePages(void* data, std::size_t bytes, const CallPlan& plan);
 
 // Whether a result of at least kHugePageAdviceBytes has gone through
 // afterResultWritten in this process.

@@ -1,6 +1,6 @@
 #pragma once
 // The inner loops of both kernels, one set per instruction set (see
-// row_kernel_dispatch.h for the table they are chosen from). Output rows are
+// instruction_sets.h for the table they are chosen from). Output rows are
 // cut into blocks of pixels whose sums stay in registers while every segment
 // of the footprint is added; the rows they read are padded, so no x is
 // mirrored here.
@@ -35,7 +35,7 @@ struct PrefixRun {
 };
 
 // One instruction set's row kernels. Each set's file defines its own
-// (OSMERIC_DEFINE_ROW_KERNELS); row_kernel_dispatch.cpp lists them in its
+// (OSMERIC_DEFINE_ROW_KERNELS); instruction_sets.cpp lists them in its
 // table.
 struct RowKernels {
   // Output rows addSegments and addPrefixRuns run together: as many as the
@@ -59,9 +59,9 @@ struct RowKernels {
                         std::size_t pixels, float* rows, std::size_t rowStride);
   // terms[i] = 1 - values[i] for i < count, each rounded once: the rows of
   // the ring, at the set's full width.
-  void (*termsOf)(const float* values, std::size_t count, float* terms);
+  void (*addendsOf)(const float* values, std::size_t count, float* terms);
   // Whether every 1 - v is an integer of magnitude at most limit.
-  bool (*termsAreIntegers)(const float* values, std::size_t count, float limit);
+  bool (*addendsAreIntegers)(const float* values, std::size_t count, float limit);
 };
 
 // The row kernels of the set `isa`, defined in its own file.

@@ -1,12 +1,12 @@
 // The row kernels for CPUs with AVX2 and FMA. This file alone is built with
-// -mavx2 -mfma; it runs only where row_kernel_dispatch found both.
+// -mavx2 -mfma; it runs only where the plan found both.
 #include "row_accumulation_impl.h"
 
 #if defined(__AVX2__) && defined(__FMA__)
 #include <immintrin.h>
 
 namespace {
-struct Avx2 : ScalarTerm {
+struct Avx2 : ScalarIntegrality {
   using F = __m256;
   using I = __m256i;
   static constexpr int kWidth = 8;

@@ -1,14 +1,14 @@
 // The row kernels for CPUs with AVX-512F: 16 pixels per vector and 32
 // registers, enough for six rows in flight, so each load serves up to six
 // rows of sums. This file alone is built with -mavx512f; it runs only where
-// row_kernel_dispatch found it.
+// the plan found it.
 #include "row_accumulation_impl.h"
 
 #if defined(__AVX512F__)
 #include "avx512_intrinsics.h"
 
 namespace {
-struct Avx512 : ScalarTerm {
+struct Avx512 : ScalarIntegrality {
   using F = __m512;
   using I = __m512i;
   static constexpr int kWidth = 16;

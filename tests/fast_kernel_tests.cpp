@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "term/cancellation.h"
 #include "term/footprint.h"
-#include "term/footprint_term.h"
+#include "term/kernel_plan.h"
 #include "term/integer_path.h"
 #include "term/kernel_options.h"
 #include "term/member_runs.h"
 #include "term/plane_term.h"
-#include "term/row_kernel_dispatch.h"
+#include "term/instruction_sets.h"
 #include "term/volume_term.h"
 #include "footprint_members.h"
 #include "image_testing.h"
@@ -73,7 +74,7 @@ CImg<float> makeImage(const Shape& s, Fill fill, int memberCount, unsigned seed)
   std::mt19937 random(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   std::uniform_int_distribution<int> label(-3, 200);
-  const float limit = integerTermLimit(memberCount);
+  const float limit = integerAddendLimit(memberCount);
   for (std::size_t i = 0; i < image.size(); ++i) {
     float& v = image[i];
     switch (fill) {
@@ -102,8 +103,8 @@ std::vector<KernelOptions> everyPath(bool integerQualifies) {
   KernelOptions direct;
   direct.kernel = KernelChoice::Direct;
   paths.push_back(direct);
-  for (const InstructionSet& set : rowKernelSets()) {
-    if (!set.available()) continue;
+  for (const InstructionSet& set : instructionSets()) {
+    if (!set.rowKernels.runs()) continue;
     for (IntegerPath p : {IntegerPath::Detect, IntegerPath::WhereExact, IntegerPath::Never,
                           IntegerPath::Always}) {
       if (p == IntegerPath::Always && !integerQualifies) continue;
@@ -113,7 +114,7 @@ std::vector<KernelOptions> everyPath(bool integerQualifies) {
         o.instructionSet = &set;
         o.integerPath = p;
         o.threads = threads;
-        o.termsPerThread = 1;  // threads even for these small images
+        o.addendsPerThread = 1;  // threads even for these small images
         paths.push_back(o);
       }
     }
@@ -202,7 +203,7 @@ TEST(IntegerPath, QualifiesExactlyUpToTheBound) {
                {Variant::Plane, 3},  {Variant::Plane, 5},  {Variant::Plane, 31}};
   for (const auto& c : cases) {
     const int count = members(c.variant, c.g);
-    const float limit = integerTermLimit(count);
+    const float limit = integerAddendLimit(count);
     SCOPED_TRACE("g = " + std::to_string(c.g) + ", members " + std::to_string(count));
     EXPECT_LE(double(limit) * count, double(1 << 24));
     EXPECT_GT((double(limit) + 1) * count, double(1 << 24));
@@ -217,15 +218,15 @@ TEST(IntegerPath, QualifiesExactlyUpToTheBound) {
                   {std::numeric_limits<float>::quiet_NaN(), false},
                   {std::numeric_limits<float>::infinity(), false},
                   {-std::numeric_limits<float>::infinity(), false}};
-    for (const InstructionSet& set : rowKernelSets()) {
-      if (!set.available()) continue;
+    for (const InstructionSet& set : instructionSets()) {
+      if (!set.rowKernels.runs()) continue;
       for (const auto& v : values)
         // the odd value once in every position of a long run of zeros and ones
         for (std::size_t at : {std::size_t(0), std::size_t(13), std::size_t(63), std::size_t(70)}) {
           std::vector<float> image(71, 0.0f);
           for (std::size_t i = 0; i < image.size(); i += 3) image[i] = 1.0f;
           image[at] = v.value;
-          EXPECT_EQ(integerPathApplies(*set.kernels, image.data(), image.size(), count), v.qualifies)
+          EXPECT_EQ(integerPathApplies(*set.rowKernels.kernels, image.data(), image.size(), count), v.qualifies)
               << set.name << ": " << v.value << " at " << at;
         }
     }
@@ -288,6 +289,48 @@ TEST(KernelChoice, LayeredWithinTheBudgetDirectBeyondIt) {
     EXPECT_EQ(takeLayeredKernel(c.geometry, c.footprint, c.g, planCall(options)), c.layered)
         << c.geometry.width << "x" << c.geometry.rowsPerLayer << "x" << c.geometry.layers
         << ", g = " << c.g;
+}
+
+// The kernel's plan names its path and the facts that chose it: a mask of
+// a footprint whose runs pay looks at the input and takes the integer
+// path; the same footprint over fractions looks and takes the ordered sum;
+// a footprint of short runs never looks; the empty one has no member; the
+// direct sum is what the options force.
+TEST(KernelPlan, NamesThePathAndWhatChoseIt) {
+  const LayerGeometry geometry{40, 30, 20, 1, 1200, 24000, 1200, 24000};
+  const std::vector<float> mask(24000, 1.0f), fractions(24000, 0.5f);
+  KernelOptions direct;
+  direct.kernel = KernelChoice::Direct;
+  const struct {
+    const char* name;
+    const std::vector<float>& input;
+    int g;
+    KernelOptions options;
+    KernelPath path;
+    bool checked, exact;
+  } cases[] = {
+      {"mask, g = 15", mask, 15, KernelOptions(), KernelPath::Integer, true, true},
+      {"fractions, g = 15", fractions, 15, KernelOptions(), KernelPath::Ordered, true, false},
+      {"mask, g = 3", mask, 3, KernelOptions(), KernelPath::Ordered, false, false},
+      {"mask, g = 0", mask, 0, KernelOptions(), KernelPath::NoMember, false, false},
+      {"mask, direct", mask, 15, direct, KernelPath::Direct, false, false},
+  };
+  for (const auto& c : cases) {
+    const CallPlan call = planCall(c.options);
+    CancellationPoll cancel(call.cancellation);
+    const KernelPlan plan =
+        planKernel(c.input.data(), geometry, Footprint::Ball, c.g, call, cancel);
+    EXPECT_EQ(plan.path, c.path) << c.name;
+    EXPECT_EQ(plan.facts.integerChecked, c.checked) << c.name;
+    EXPECT_EQ(plan.facts.integerExact, c.exact) << c.name;
+    EXPECT_EQ(plan.facts.integerPays, c.g == 15 && c.path != KernelPath::Direct) << c.name;
+    EXPECT_GE(plan.threads, 1u) << c.name;
+    if (c.path == KernelPath::Ordered || c.path == KernelPath::Integer) {
+      EXPECT_EQ(plan.rowsInFlight, call.rowKernels->rowsInFlight) << c.name;
+      EXPECT_EQ(plan.schedule.empty(), c.path == KernelPath::Integer) << c.name;
+      EXPECT_LE(plan.facts.workspaceBytes, plan.facts.workspaceBudget) << c.name;
+    }
+  }
 }
 
 TEST(ScheduleRows, KeepsEveryRowInItsOrderOfVisit) {

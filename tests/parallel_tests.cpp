@@ -187,7 +187,7 @@ CImg<float> termOf(const ThreadedCase& k, const CImg<float>& image, unsigned thr
   o.kernel = k.kernel;
   o.integerPath = k.integerPath;
   o.threads = threads;
-  o.termsPerThread = 1;  // threads even for these small images
+  o.addendsPerThread = 1;  // threads even for these small images
   return k.variant == Variant::Volume ? volumeBallTerm(image, k.diameter, o)
                                       : planeDiscTerm(image, k.diameter, o);
 }
@@ -261,7 +261,7 @@ TEST(ThreadedKernel, OneValueThatIsNoIntegerInAnyPieceKeepsTheOrderedSum) {
   for (float& v : mask) v = v < 0.5f ? 0.0f : 1.0f;
   KernelOptions o;
   o.integerPath = IntegerPath::WhereExact;
-  o.termsPerThread = 1;
+  o.addendsPerThread = 1;
   o.threads = 8;
   const std::size_t plane = static_cast<std::size_t>(w) * h;
   for (std::size_t at : {std::size_t{0}, plane / 2, plane + 70000, 2 * plane - 1}) {
@@ -280,7 +280,7 @@ TEST(ThreadedTransposes, ImportAndExportEveryElementInPlace) {
   std::vector<double> host(count);
   for (std::size_t i = 0; i < count; ++i) host[i] = static_cast<double>(i % 65521);
   const HostArrayView view{6, 3, dims, host.data()};
-  const CImg<float> image = makeImageFromView(view, false);
+  const CImg<float> image = makeImageFromView(view, false, planCall(KernelOptions()));
   ASSERT_EQ(image.width(), dims[1]);
   ASSERT_EQ(image.height(), dims[0]);
   std::size_t wrong = 0;
@@ -291,7 +291,7 @@ TEST(ThreadedTransposes, ImportAndExportEveryElementInPlace) {
                  static_cast<float>(host[y + static_cast<std::size_t>(dims[0]) * (x + dims[1] * z)]);
   EXPECT_EQ(wrong, 0u);
   std::vector<double> back(count, -1.0);
-  populate_maltlab_array(image, back.data());
+  populate_maltlab_array(image, back.data(), planCall(KernelOptions()));
   EXPECT_EQ(back, host);
 }
 

@@ -1,6 +1,6 @@
 // The transposes for CPUs with AVX-512F: 16 x 16 blocks in zmm registers,
 // each host column of a block one full vector. This file alone is built
-// with -mavx512f; it runs only where transpose_dispatch found the set.
+// with -mavx512f; it runs only where the plan found the set.
 #include "transpose_impl.h"
 
 #if defined(__AVX512F__)
@@ -103,7 +103,7 @@ struct Avx512Blocks {
                             _mm512_cvtps_pd(high));
     }
   }
-  // The shifted export's blocks (transpose_impl.h, exportShifted): host
+  // The shifted export's blocks (transpose_staged.h, exportShifted): host
   // columns whose elements all start `head` (1 to 7) elements before a
   // line. Each column's next eight doubles and the eight before them make
   // the line that ends `head` elements into the eight: one permutation, one
