@@ -69,7 +69,7 @@ if [ "$cpu" = ARM64 ]; then
     awk '/^[0-9a-f]+ <.*>:$/ {name = $0} /\tfadd\.4s\t/ {count[name]++}
       END {for (f in count) print count[f], f}')
   for kernel in addSegmentsWith addSegmentPairsWith; do
-    grep -q "<[^(]*$kernel<(anonymous namespace)::Neon," <<<"$adds" ||
+    grep -qF "::$kernel<(anonymous namespace)::Neon," <<<"$adds" ||
       fail "the NEON $kernel has no vector addition (fadd.4s)"
   done
 fi
