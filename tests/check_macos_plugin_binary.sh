@@ -8,7 +8,7 @@
 # bundle adds no LC_RPATH), the system's libSystem and libc++, and nothing
 # else; it imports from libmx exactly the six array functions, nothing from
 # libmex and libmat, and all else from the two system libraries. The arm64
-# row kernels add four floats at a time (NEON's fadd v.4s).
+# row kernels add four floats at a time (tests/check_neon_row_kernels.sh).
 set -euo pipefail
 objdump=$1
 plugin=$2
@@ -61,16 +61,7 @@ strangers=$(awk '$1 != "libmx" && $1 != "libSystem" && $1 != "libc++"' <<<"$bind
 [ -z "$strangers" ] || fail "imports from elsewhere: $strangers"
 
 if [ "$cpu" = ARM64 ]; then
-  # The vector additions of each row kernel made from the NEON operations
-  # (term/row_accumulation_neon.h), in Apple's syntax for Mach-O files
-  # (fadd.4s v0, v1, v2). Counted per function: the compiler also
-  # vectorises scalar code, which would pass a count over the whole file.
-  adds=$("$objdump" -d --no-show-raw-insn -C "$plugin" |
-    awk '/^[0-9a-f]+ <.*>:$/ {name = $0} /\tfadd\.4s\t/ {count[name]++}
-      END {for (f in count) print count[f], f}')
-  for kernel in addSegmentsWith addSegmentPairsWith; do
-    grep -qF "::$kernel<(anonymous namespace)::Neon," <<<"$adds" ||
-      fail "the NEON $kernel has no vector addition (fadd.4s)"
-  done
+  "$(dirname "$0")/check_neon_row_kernels.sh" "$objdump" "$plugin" >/dev/null ||
+    fail "the NEON row kernels add no vectors"
 fi
 echo "ok: $plugin"
