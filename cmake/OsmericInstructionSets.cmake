@@ -87,12 +87,30 @@ function(osmeric_instruction_sets)
         string(APPEND check_entries " \\\n  X(${check}, ${condition})")
       endif()
       list(APPEND family_sets ${set})
+      set(check_${set}_${family} ${check})
       string(APPEND entries " \\\n  X(${set}, ${check})")
       set(OSMERIC_${family}_FLAGS_${set} ${flags} ${OSMERIC_DELIVERABLE_WIDE_VECTOR_OPTIONS}
           PARENT_SCOPE)
     endforeach()
     set(OSMERIC_${family}_SETS ${family_sets} PARENT_SCOPE)
     set(${family}_entries "${entries}")
+  endforeach()
+
+  # One row per set for the one table: each family's check and file, or two
+  # nulls where the set has no file of the family.
+  set(row_entries "")
+  set(ROW_KERNELS_symbol rowKernels)
+  set(TRANSPOSES_symbol transposeKernels)
+  foreach(set IN LISTS sets)
+    set(row "${set}")
+    foreach(family IN LISTS OSMERIC_INSTRUCTION_SET_FAMILIES)
+      if(DEFINED check_${set}_${family})
+        string(APPEND row ", ${check_${set}_${family}}, &${set}::${${family}_symbol}")
+      else()
+        string(APPEND row ", nullptr, nullptr")
+      endif()
+    endforeach()
+    string(APPEND row_entries " \\\n  X(${row})")
   endforeach()
 
   file(CONFIGURE OUTPUT ${OSMERIC_INSTRUCTION_SET_LIST_DIR}/instruction_set_list.h CONTENT
@@ -107,6 +125,10 @@ function(osmeric_instruction_sets)
 // X(set, check): the sets with row kernels, and with transposes.
 #define OSMERIC_ROW_KERNEL_SETS(X)${ROW_KERNELS_entries}
 #define OSMERIC_TRANSPOSE_SETS(X)${TRANSPOSES_entries}
+
+// X(set, row kernels' check, row kernels, transposes' check, transposes):
+// the rows of the one table (term/instruction_sets.h).
+#define OSMERIC_INSTRUCTION_SETS(X)${row_entries}
 ")
 endfunction()
 

@@ -48,6 +48,10 @@ expect_in_list("row kernels"
   "OSMERIC_ROW_KERNEL_SETS(X) \\\n  X(avx512, cpuRunsAvx512f) \\\n  X(avx2, cpuRunsAvx2Fma) \\\n  X(sse41, cpuRunsSse4_1)\n")
 expect_in_list("transposes"
   "OSMERIC_TRANSPOSE_SETS(X) \\\n  X(avx512, cpuRunsAvx512f) \\\n  X(avx2, cpuRunsAvx2)\n")
+expect_in_list("rows of the one table"
+  "X(avx512, cpuRunsAvx512f, &avx512::rowKernels, cpuRunsAvx512f, &avx512::transposeKernels)")
+expect_in_list("rows of the one table"
+  "X(sse41, cpuRunsSse4_1, &sse41::rowKernels, nullptr, nullptr)")
 # Both families of avx512 share one check.
 string(REGEX MATCHALL "X\\(cpuRunsAvx512f, OSMERIC_CPU" once "${list}")
 list(LENGTH once count)

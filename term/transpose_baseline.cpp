@@ -50,7 +50,7 @@ struct Sse2Blocks : CachedBlockParts<Sse2Blocks> {
 OSMERIC_DEFINE_TRANSPOSE_KERNELS(baseline, Sse2Blocks)
 
 #elif defined(__aarch64__) || defined(_M_ARM64)
-#include "host/transpose_neon.h"
+#include "term/transpose_neon.h"
 
 #else
 
