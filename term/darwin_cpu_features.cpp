@@ -47,7 +47,8 @@ bool darwinCpuSupports(const char* feature) {
 
 #else
 
-// Off Intel Macs the build has no set that asks.
+// Built everywhere, so that every list of sources (the Octave package's too)
+// is the same; off Intel Macs no check asks.
 bool darwinCpuSupports(const char*) { return false; }
 
 #endif
