@@ -108,6 +108,8 @@ macos() {
   for tree in build-maci64/Osmeric.mexmaci64 build-maca64/Osmeric.mexmaca64; do
     tests/check_macos_plugin_binary.sh llvm-objdump "$tree"
   done
+  tests/macos_checker_refusals.sh llvm-objdump build-maci64/Osmeric.mexmaci64 \
+    build-maca64/Osmeric.mexmaca64 build-maci64/CMakeFiles/osmeric_planar.dir/host/Osmeric.cpp.o
 }
 
 # The five executables the emulator runs as they would on arm64 (the others
