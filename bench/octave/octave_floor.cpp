@@ -1,7 +1,8 @@
 // The whole call in Octave (octave_bench.m): the floor of an Octave call
 // that returns a fresh double array of its argument's size: R = octave_floor(I) fills R with 1 - I, I single, read in
 // place. octave_floor(I, "once") allocates R as the plug-in does, written
-// once with the plug-in's huge-page advice; plain, Octave's NDArray(dims)
+// once with the plug-in's huge-page advice (the first result's too, as
+// the plug-in's export does); plain, Octave's NDArray(dims)
 // zeroes it first.
 #include <memory>
 
@@ -21,9 +22,12 @@ DEFUN_DLD(octave_floor, args, , "R = octave_floor(I[, \"once\"]): 1 - I of a sin
   const FloatNDArray input = args(0).float_array_value();
   const octave_idx_type n = input.numel();
   if (args.length() > 1) {
+    // One plan for the advice and the extra block, as the plug-in's call has.
+    const CallPlan plan = planCall(KernelOptions());
     double* block = std::allocator<double>().allocate(n ? n : 1);
-    adviseHugePages(block, n * sizeof(double), planCall(KernelOptions()));
+    adviseHugePages(block, n * sizeof(double), plan);
     fill(input.data(), block, n);
+    afterResultWritten(n * sizeof(double), plan);
     return ovl(NDArray(Array<double>(block, input.dims())));
   }
   NDArray result(input.dims());
