@@ -22,10 +22,12 @@ DEFUN_DLD(octave_floor, args, , "R = octave_floor(I[, \"once\"]): 1 - I of a sin
   const FloatNDArray input = args(0).float_array_value();
   const octave_idx_type n = input.numel();
   if (args.length() > 1) {
+    // One plan for the advice and the extra block, as the plug-in's call has.
+    const CallPlan plan = planCall(KernelOptions());
     double* block = std::allocator<double>().allocate(n ? n : 1);
-    adviseHugePages(block, n * sizeof(double), planCall(KernelOptions()));
+    adviseHugePages(block, n * sizeof(double), plan);
     fill(input.data(), block, n);
-    afterResultWritten(n * sizeof(double), planCall(KernelOptions()));
+    afterResultWritten(n * sizeof(double), plan);
     return ovl(NDArray(Array<double>(block, input.dims())));
   }
   NDArray result(input.dims());
