@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "instruction_set_list.h"
-#include "term/row_kernel_dispatch.h"
+#include "term/instruction_sets.h"
 
 using LimitProbe = double (*)(long rounds, bool fused);
 

@@ -24,7 +24,7 @@
 #include "term/kernel_options.h"
 #include "term/member_runs.h"
 #include "term/plane_term.h"
-#include "term/row_kernel_dispatch.h"
+#include "term/instruction_sets.h"
 #include "term/volume_term.h"
 
 #include "limit_probe.h"
@@ -102,9 +102,12 @@ double pixelsOf(const Case& c) {
 // The vector sums of the best set, as many rounds as take about a millisecond.
 constexpr long kProbeRounds = 1 << 16;
 
+// The set whose row kernels a call of default options runs.
+const InstructionSet& bestRowKernelSet() { return *planCall(KernelOptions()).rowKernelSet; }
+
 // The probe of the best set.
 LimitProbe bestLimitProbe() {
-  static const LimitProbe probe = limitProbeOf(detectedInstructionSet());
+  static const LimitProbe probe = limitProbeOf(bestRowKernelSet());
   return probe;
 }
 
@@ -187,7 +190,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("  %-34s ordered / integer = %8.2f\n", base.c_str(), ordered->second / time);
     }
     printShares();
-    std::printf("instruction set: %s, threads: %u\n", detectedInstructionSet().name,
+    std::printf("instruction set: %s, threads: %u\n", bestRowKernelSet().name,
                 defaultThreadCount());
   }
 
@@ -273,8 +276,8 @@ void registerCase(const Case& c, std::vector<Kernel> kernels) {
 int main(int argc, char** argv) {
   // Every other set this CPU runs, beside the best one the shipped path takes.
   std::vector<Kernel> againstReference = {{Path::Reference}, {Path::Shipped}};
-  for (const InstructionSet& set : rowKernelSets())
-    if (set.available() && &set != &detectedInstructionSet())
+  for (const InstructionSet& set : instructionSets())
+    if (set.rowKernels.runs() && &set != &bestRowKernelSet())
       againstReference.push_back({Path::OnSet, &set});
   for (int g : {3, 9, 15}) {
     registerCase({Variant::Volume, 128, 128, 128, g, Input::Floats}, againstReference);

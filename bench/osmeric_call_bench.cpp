@@ -83,6 +83,13 @@
 
 namespace {
 
+// The plan of a call of default options, made once: every step timed here
+// runs under it, as the steps of one call do.
+const CallPlan& defaultPlan() {
+  static const CallPlan plan = planCall(KernelOptions());
+  return plan;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // Keeps the compiler from dropping a copy whose result is never read.
@@ -226,7 +233,7 @@ HostArrays argumentsOf(const Case& c) {
 CImg<float> inputImageOf(const Case& c, const HostArrays& arrays) {
   const HostArrayView view{mxSINGLE_CLASS, static_cast<int>(c.dims.size()), c.dims.data(),
                            mxTestRealData(arrays.image)};
-  return makeImageFromView(view, c.planar);
+  return makeImageFromView(view, c.planar, defaultPlan());
 }
 
 std::size_t resultCountOf(const Case& c, const CImg<float>& input) {
@@ -257,9 +264,12 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
       const Timing f = timed([&] { copies.floatCopy(); });
       const Timing d = timed([&] { copies.widenCopy(); });
       const Timing im = timed([&] {
-        cpMatlabData(imported, static_cast<const float*>(mxTestRealData(arrays.image)));
+        cpMatlabData(imported, static_cast<const float*>(mxTestRealData(arrays.image)),
+                     defaultPlan());
       });
-      const Timing ex = timed([&] { populate_maltlab_array(result, wide.data()); });
+      const Timing ex = timed([&] { 
+        populate_maltlab_array(result, wide.data(), defaultPlan());
+      });
       const Timing ho = timed([&] {
         mxTestDestroyArray(mxTestCreateArray(mxDOUBLE_CLASS, static_cast<int>(c.dims.size()),
                                              c.dims.data(), 0));
@@ -301,7 +311,8 @@ void warm(const MexPlugin& volumetric, const MexPlugin& planar, int repetitions)
 // back to its hypervisor a few seconds after it is freed; the first touch of
 // such memory then costs far more than the guest's own zeroing of a page.
 void writeTwoFreshImages() {
-  CImg<float> a = allocateImage(1024, 1024, 256, 1), b = allocateImage(1024, 1024, 256, 1);
+  CImg<float> a = allocateImage(1024, 1024, 256, 1, defaultPlan());
+  CImg<float> b = allocateImage(1024, 1024, 256, 1, defaultPlan());
   std::fill(a.data(), a.data() + a.size(), 0.5f);
   std::fill(b.data(), b.data() + b.size(), 0.5f);
   sink = sink + a[a.size() / 2] + b[b.size() / 2];
@@ -336,7 +347,7 @@ void fresh(const MexPlugin& volumetric, int repetitions) {
       // once: what the call pays beyond the floor before any copy or sum.
       const Timing fi = timed([&] {
         for (int n = 0; n < 2; ++n) {
-          CImg<float> image = allocateImage(1024, 1024, 256, 1);
+          CImg<float> image = allocateImage(1024, 1024, 256, 1, defaultPlan());
           std::fill(image.data(), image.data() + image.size(), 0.5f);
           sink = sink + image[image.size() / 2];
         }
@@ -346,7 +357,8 @@ void fresh(const MexPlugin& volumetric, int repetitions) {
       CImg<float> result;
       const Timing k = timed([&] { result = kernelOf(c, input); });
       input.assign();
-      const Timing ex = timed([&] { mxTestDestroyArray(makeMatlabArrayFromImage(result)); });
+      const Timing ex =
+        timed([&] { mxTestDestroyArray(makeMatlabArrayFromImage(result, defaultPlan())); });
       if (i == 0) continue;
       images.push_back(fi.seconds);
       importFresh.push_back(im.seconds);
@@ -391,7 +403,7 @@ void advise(Advice advice, void* data, std::size_t bytes) {
   if (advice == Advice::Whole && inside.pages)
     madvise(inside.first, inside.pages * kHugePageBytes, MADV_HUGEPAGE);
 #endif
-  if (advice == Advice::Plugin) adviseHugePages(data, bytes);
+  if (advice == Advice::Plugin) adviseHugePages(data, bytes, defaultPlan());
 }
 
 // One buffer the plug-in advises: made fresh, advised, written as the call
@@ -412,7 +424,7 @@ std::vector<AdvisedBuffer> advisedBuffers(const HostArrays& arrays, const CImg<f
                            result.spectrum(), true);
          return timed([&] {
            advise(advice, data.get(), count * sizeof(float));
-           cpMatlabData(image, input);
+           cpMatlabData(image, input, defaultPlan());
          });
        }},
       {"result image", [=](Advice advice) {
@@ -428,7 +440,7 @@ std::vector<AdvisedBuffer> advisedBuffers(const HostArrays& arrays, const CImg<f
          if (!array) std::abort();
          const Timing t = timed([&] {
            advise(advice, mxGetPr(array), result.size() * sizeof(double));
-           populate_maltlab_array(result, mxGetPr(array));
+           populate_maltlab_array(result, mxGetPr(array), defaultPlan());
          });
          mxTestDestroyArray(array);
          return t;
@@ -438,7 +450,7 @@ std::vector<AdvisedBuffer> advisedBuffers(const HostArrays& arrays, const CImg<f
          double* block = allocator.allocate(result.size());
          const Timing t = timed([&] {
            advise(advice, block, result.size() * sizeof(double));
-           populate_maltlab_array(result, block);
+           populate_maltlab_array(result, block, defaultPlan());
          });
          allocator.deallocate(block, result.size());
          return t;
@@ -476,7 +488,8 @@ void pages(const MexPlugin& volumetric, int repetitions, const std::vector<std::
       calls[k].push_back(t.seconds);
       callFaults[k].push_back(static_cast<double>(t.faults));
     }
-    const Timing ex = timed([&] { mxTestDestroyArray(makeMatlabArrayFromImage(result)); });
+    const Timing ex =
+        timed([&] { mxTestDestroyArray(makeMatlabArrayFromImage(result, defaultPlan())); });
     exportTimes.push_back(ex.seconds);
     exportFaults += ex.faults;
   }

@@ -5,17 +5,21 @@
 #
 # Sets come best first. A family (ROW_KERNELS, TRANSPOSES) names the CPU
 # features its file of the set is built for: that file alone is compiled
-# with -m<feature> for each, and runs only where the runtime's
-# __builtin_cpu_supports("<feature>") holds for each (which also checks that
-# the OS saves the wide registers). A family that names none has no file for
-# the set. Never -march=native: the plug-in runs on its users' machines.
+# with -m<feature> for each, and runs only where OSMERIC_CPU_SUPPORTS("<feature>")
+# holds for each (term/cpu_checks.cpp: the runtime's __builtin_cpu_supports,
+# which also checks that the OS saves the wide registers, or on macOS the
+# processor and the system asked directly). A family that names none has no
+# file for the set. Never -march=native: the plug-in runs on its users'
+# machines.
 #
 # The list becomes, for each family, OSMERIC_<family>_SETS (the sets that
 # have a file) and OSMERIC_<family>_FLAGS_<set>, for
 # osmeric_add_instruction_set_files; and a generated header,
 # instruction_set_list.h, whose X-macro lists make the dispatch tables, their
 # declarations and the CPU checks (term/cpu_checks.h). Other compilers and
-# processors get the baseline alone: every list is then empty.
+# processors get the baseline alone: every list is then empty. On arm64 the
+# baseline is NEON (AdvSIMD is part of every arm64 processor, as SSE2 is of
+# every x86-64), so it needs no check either.
 set(OSMERIC_INSTRUCTION_SET_FAMILIES ROW_KERNELS TRANSPOSES)
 set(OSMERIC_INSTRUCTION_SET_LIST_DIR ${PROJECT_BINARY_DIR}/instruction-sets)
 
@@ -75,7 +79,7 @@ function(osmeric_instruction_sets)
         string(TOUPPER ${first} first)
         string(MAKE_C_IDENTIFIER ${first}${rest} word)
         string(APPEND check ${word})
-        list(APPEND condition "__builtin_cpu_supports(\"${feature}\")")
+        list(APPEND condition "OSMERIC_CPU_SUPPORTS(\"${feature}\")")
       endforeach()
       if(NOT check IN_LIST checks)
         list(APPEND checks ${check})
@@ -83,12 +87,30 @@ function(osmeric_instruction_sets)
         string(APPEND check_entries " \\\n  X(${check}, ${condition})")
       endif()
       list(APPEND family_sets ${set})
+      set(check_${set}_${family} ${check})
       string(APPEND entries " \\\n  X(${set}, ${check})")
       set(OSMERIC_${family}_FLAGS_${set} ${flags} ${OSMERIC_DELIVERABLE_WIDE_VECTOR_OPTIONS}
           PARENT_SCOPE)
     endforeach()
     set(OSMERIC_${family}_SETS ${family_sets} PARENT_SCOPE)
     set(${family}_entries "${entries}")
+  endforeach()
+
+  # One row per set for the one table: each family's check and file, or two
+  # nulls where the set has no file of the family.
+  set(row_entries "")
+  set(ROW_KERNELS_symbol rowKernels)
+  set(TRANSPOSES_symbol transposeKernels)
+  foreach(set IN LISTS sets)
+    set(row "${set}")
+    foreach(family IN LISTS OSMERIC_INSTRUCTION_SET_FAMILIES)
+      if(DEFINED check_${set}_${family})
+        string(APPEND row ", ${check_${set}_${family}}, &${set}::${${family}_symbol}")
+      else()
+        string(APPEND row ", nullptr, nullptr")
+      endif()
+    endforeach()
+    string(APPEND row_entries " \\\n  X(${row})")
   endforeach()
 
   file(CONFIGURE OUTPUT ${OSMERIC_INSTRUCTION_SET_LIST_DIR}/instruction_set_list.h CONTENT
@@ -103,6 +125,10 @@ function(osmeric_instruction_sets)
 // X(set, check): the sets with row kernels, and with transposes.
 #define OSMERIC_ROW_KERNEL_SETS(X)${ROW_KERNELS_entries}
 #define OSMERIC_TRANSPOSE_SETS(X)${TRANSPOSES_entries}
+
+// X(set, row kernels' check, row kernels, transposes' check, transposes):
+// the rows of the one table (term/instruction_sets.h).
+#define OSMERIC_INSTRUCTION_SETS(X)${row_entries}
 ")
 endfunction()
 

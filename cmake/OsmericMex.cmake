@@ -2,12 +2,14 @@
 # suffix, exporting mexFunction alone, linked against the host's libraries.
 # What differs per platform comes from cmake/deliverables.cmake.
 include(${CMAKE_CURRENT_LIST_DIR}/deliverables.cmake)
-osmeric_platform_key(${CMAKE_SYSTEM_NAME} ${CMAKE_SIZEOF_VOID_P} OSMERIC_PLATFORM)
+osmeric_platform_key(${CMAKE_SYSTEM_NAME} "${CMAKE_SYSTEM_PROCESSOR}" "${CMAKE_SIZEOF_VOID_P}"
+  OSMERIC_PLATFORM)
 osmeric_deliverable(${OSMERIC_PLATFORM} OSMERIC_DELIVERABLE)
 
 # The host libraries a plug-in links: on Windows an import library made from
-# our own list of libmx.dll's functions, elsewhere the test host's libraries,
-# which stand in for the host's.
+# our own list of libmx.dll's functions, on macOS our own stubs of the three
+# libraries (cmake/lib*.tbd, with the host's @rpath install names), elsewhere
+# the test host's libraries, which stand in for the host's.
 if(WIN32)
   set(_osmeric_mx_import ${PROJECT_BINARY_DIR}/host-import/libmx.dll.a)
   add_custom_command(OUTPUT ${_osmeric_mx_import}
@@ -22,6 +24,10 @@ if(WIN32)
   set_target_properties(osmeric_mx_import PROPERTIES IMPORTED_LOCATION ${_osmeric_mx_import})
   add_dependencies(osmeric_mx_import osmeric_mx_import_lib)
   set(OSMERIC_HOST_LINK_mx osmeric_mx_import)
+elseif(APPLE)
+  foreach(lib mx mex mat)
+    set(OSMERIC_HOST_LINK_${lib} ${CMAKE_CURRENT_LIST_DIR}/lib${lib}.tbd)
+  endforeach()
 else()
   foreach(lib mx mex mat)
     set(OSMERIC_HOST_LINK_${lib} osmeric_host_${lib})

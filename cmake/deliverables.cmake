@@ -4,12 +4,14 @@
 #   Linux-64    .mexa64     volumetric  pass to the host           mx mex mat
 #   Windows-32  .mexw32     volumetric  stopped there              mx
 #   Windows-64  .mexw64     volumetric  stopped there              mx
-#   Darwin-64   .mexmaci64  planar      pass to the host           mx mex mat (@rpath)
+#   Darwin-x86_64 .mexmaci64 planar     pass to the host           mx mex mat (@rpath)
+#   Darwin-arm64  .mexmaca64 planar     pass to the host           mx mex mat (@rpath)
 #   Octave      .oct        volumetric  stopped there              octinterp octave
 #
 # A platform is the system as CMAKE_SYSTEM_NAME names it and the pointer
 # size in bits (osmeric_platform_key), which tells the two Windows plug-ins
-# apart.
+# apart; on Darwin the processor instead, which tells the Intel plug-in from
+# the Apple-silicon one (MATLAB there loads only its own processor's).
 # Octave is a second Linux deliverable rather than a platform: GNU Octave's
 # native plug-in, which exports its installer function (GOsmeric) and turns
 # every failure into an Octave error at the gateway.
@@ -30,8 +32,17 @@
 
 set(OSMERIC_DELIVERABLES_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# The table's key of a system with pointers of the given size in bytes.
-function(osmeric_platform_key system pointer_bytes out)
+# The table's key of a system on a processor (as CMAKE_SYSTEM_PROCESSOR
+# names it) with pointers of the given size in bytes.
+function(osmeric_platform_key system processor pointer_bytes out)
+  if(system STREQUAL "Darwin")
+    if(processor MATCHES "^(arm64|aarch64)$")
+      set(${out} Darwin-arm64 PARENT_SCOPE)
+    else()
+      set(${out} Darwin-${processor} PARENT_SCOPE)
+    endif()
+    return()
+  endif()
   math(EXPR bits "${pointer_bytes} * 8")
   set(${out} ${system}-${bits} PARENT_SCOPE)
 endfunction()
@@ -73,12 +84,20 @@ function(osmeric_deliverable platform prefix)
     set(export_file ${dir}/Osmeric.def)
     set(plugin_link_options "LINKER:--no-undefined")
     set(host_libraries mx)
-  elseif(platform STREQUAL "Darwin-64")
-    set(suffix ".mexmaci64")
+  elseif(platform MATCHES "^Darwin-(x86_64|arm64)$")
+    # Intel Macs from macOS 10.8 on; Apple silicon came with macOS 11.
+    set(arch ${CMAKE_MATCH_1})
+    if(arch STREQUAL "x86_64")
+      set(suffix ".mexmaci64")
+      set(oldest 10.8)
+    else()
+      set(suffix ".mexmaca64")
+      set(oldest 11.0)
+    endif()
     set(variant planar)
     set(catch 0)
-    set(compile_options "SHELL:-arch x86_64" -mmacosx-version-min=10.8)
-    set(link_options "SHELL:-arch x86_64" -mmacosx-version-min=10.8)
+    set(compile_options "SHELL:-arch ${arch}" -mmacosx-version-min=${oldest})
+    set(link_options "SHELL:-arch ${arch}" -mmacosx-version-min=${oldest})
     set(export_file ${dir}/mex.exports)
     # The host's libraries are found through its run-time search path: their
     # install names are @rpath/lib*.dylib, and the bundle adds no path.

@@ -17,7 +17,7 @@ file(COPY_FILE ${SOURCE_DIR}/host/Osmeric.m ${root}/src/Osmeric.cc-tst)
 file(GLOB term ${SOURCE_DIR}/term/*.h ${SOURCE_DIR}/term/*.cpp)
 file(COPY ${term} DESTINATION ${root}/src/term)
 file(GLOB host ${SOURCE_DIR}/host/*.h ${SOURCE_DIR}/host/host_messages.cpp
-                ${SOURCE_DIR}/host/host_array.cpp ${SOURCE_DIR}/host/transpose_*.cpp)
+                ${SOURCE_DIR}/host/host_array.cpp)
 file(COPY ${host} DESTINATION ${root}/src/host)
 file(GLOB octave ${SOURCE_DIR}/host/octave/*.h ${SOURCE_DIR}/host/octave/*.cpp)
 file(COPY ${octave} DESTINATION ${root}/src/host/octave)

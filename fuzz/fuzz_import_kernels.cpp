@@ -38,11 +38,10 @@
 
 #include "host/host_array.h"
 #include "host/osmeric_call.h"
-#include "host/transpose_dispatch.h"
 #include "term/footprint.h"
 #include "term/kernel_options.h"
 #include "term/plane_term.h"
-#include "term/row_kernel_dispatch.h"
+#include "term/instruction_sets.h"
 #include "term/volume_term.h"
 #include "reference_term.h"
 
@@ -227,7 +226,7 @@ void checkKernel(const char* name, Kernel kernel, Reference reference, Shape exp
   FUZZ_CHECK(dims[0] == result.height() && dims[1] == result.width() && dims[2] == result.depth() &&
              dims[3] == result.spectrum());
   std::vector<double> host(result.size());
-  populate_maltlab_array(result, host.data());
+  populate_maltlab_array(result, host.data(), planCall(KernelOptions()));
   const std::size_t w = result.width(), h = result.height(), d = result.depth();
   for (std::size_t k = 0; k < static_cast<std::size_t>(result.spectrum()); ++k)
     for (std::size_t z = 0; z < d; ++z)
@@ -246,8 +245,8 @@ void checkKernel(const char* name, Kernel kernel, Reference reference, Shape exp
 // has, so that a corpus reaches every set's kernels; and the direct sum.
 std::vector<KernelOptions> kernelPaths(int g) {
   std::vector<const InstructionSet*> sets;
-  for (const InstructionSet& set : rowKernelSets())
-    if (set.available()) sets.push_back(&set);
+  for (const InstructionSet& set : instructionSets())
+    if (set.rowKernels.runs()) sets.push_back(&set);
   const InstructionSet* set = sets[static_cast<unsigned>(g) % sets.size()];
   KernelOptions ordered, integer, direct;
   ordered.integerPath = IntegerPath::Never;
@@ -289,14 +288,14 @@ CImg<float> checkImport(const HostArrayView& view, const std::vector<int>& dims,
   const Extents e = expectedExtents(dims, n, vdata);
   if (accepted && pastLimits(e)) {
     try {
-      makeImageFromView(view, vdata);
+      makeImageFromView(view, vdata, planCall(KernelOptions()));
     } catch (const CImgArgumentException& ex) {
       FUZZ_CHECK(ex.what() == limitMessage(e));
       return CImg<float>();
     }
     fail("extents past the limits accepted:", limitMessage(e));
   }
-  CImg<float> image = makeImageFromView(view, vdata);
+  CImg<float> image = makeImageFromView(view, vdata, planCall(KernelOptions()));
   if (!accepted) {
     FUZZ_CHECK(image.is_empty() && hasExtents(image, 0, 0, 0, 0) && !image.data());
     return image;
@@ -401,7 +400,7 @@ void checkGateway(const HostArrayView& image, const std::vector<int>& dims, doub
   const std::vector<int>& diameterDims = diameterIsImage ? dims : scalarShape;
   const std::string diameterRefusal = importRefusal(diameterArray.view, diameterDims, true);
   const CImg<float> parameter =
-      diameterRefusal.empty() ? makeImageFromView(diameterArray.view, true) : CImg<float>();
+      diameterRefusal.empty() ? makeImageFromView(diameterArray.view, true, planCall(KernelOptions())) : CImg<float>();
   const int g = parameter.is_empty() ? 0 : expectedDiameter(parameter[0]);
   // The refusals in the order of the call's steps.
   const std::string refusal = [&]() -> std::string {
@@ -424,7 +423,7 @@ void checkGateway(const HostArrayView& image, const std::vector<int>& dims, doub
   const std::unique_ptr<FuzzHostArray> result(plhs[0]);
   FUZZ_CHECK_WHY(refusal.empty(), "the gateway took a call it must refuse: " + refusal);
   FUZZ_CHECK(result != nullptr);
-  const CImg<float> expected = reference(makeImageFromView(image, kPlanar), g);
+  const CImg<float> expected = reference(makeImageFromView(image, kPlanar, planCall(KernelOptions())), g);
   const std::array<int, 4> expectedDims{expected.height(), expected.width(), expected.depth(),
                                         expected.spectrum()};
   FUZZ_CHECK(result->dims == expectedDims);
@@ -459,16 +458,16 @@ void checkTransposesOf(const Bytes& in) {
   }
   const std::size_t lineCut = in.at(9) % (h + 1), columnCut = in.at(10) % (w + 1);
   const auto sameBitsAs = [](auto a, auto b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  for (const TransposeSet& set : transposeSets()) {
-    if (!set.available()) continue;
+  for (const InstructionSet& set : instructionSets()) {
+    if (!set.transposes.runs()) continue;
     for (TransposeStores stores : {TransposeStores::Cached, TransposeStores::Streamed}) {
       std::vector<float> imageBuffer(w * h + 16);
       float* rows = imageBuffer.data() + imageOffset;
       for (const auto& band : {std::array<std::size_t, 2>{0, lineCut}, {lineCut, h}}) {
         if constexpr (std::is_same_v<T, float>)
-          set.kernels->importSingle(columns, rows, w, h, band[0], band[1], stores);
+          set.transposes.kernels->importSingle(columns, rows, w, h, band[0], band[1], stores);
         else
-          set.kernels->importDouble(columns, rows, w, h, band[0], band[1], stores);
+          set.transposes.kernels->importDouble(columns, rows, w, h, band[0], band[1], stores);
       }
       for (std::size_t y = 0; y < h; ++y)
         for (std::size_t x = 0; x < w; ++x)
@@ -478,7 +477,7 @@ void checkTransposesOf(const Bytes& in) {
       std::vector<double> backBuffer(w * h + 8);
       double* back = backBuffer.data() + hostOffset % 8;
       for (const auto& band : {std::array<std::size_t, 2>{0, columnCut}, {columnCut, w}})
-        set.kernels->exportDouble(rows, back, w, h, band[0], band[1], stores);
+        set.transposes.kernels->exportDouble(rows, back, w, h, band[0], band[1], stores);
       for (std::size_t y = 0; y < h; ++y)
         for (std::size_t x = 0; x < w; ++x)
           FUZZ_CHECK_WHY(sameBitsAs(back[y + h * x], static_cast<double>(rows[x + w * y])),

@@ -43,9 +43,12 @@ function varargout = Osmeric(varargin)
 %     An image of one page is therefore mirrored onto itself along the pages:
 %     from D = 3 on, the ball counts the pixels of that page more than once.
 %
-%     Planar (macOS Osmeric.mexmaci64, and the GNU Octave plug-in
-%     octave/planar/Osmeric.oct): the footprint is a disc over rows and
-%     columns.
+%     Planar (macOS Osmeric.mexmaci64 for Intel Macs and Osmeric.mexmaca64
+%     for Apple silicon, and the GNU Octave plug-in octave/planar/Osmeric.oct):
+%     the footprint is a disc over rows and columns. The macOS plug-ins are
+%     cross-built on Linux: their structure (bundle, exports, imports) and
+%     the bits of the arm64 kernels, run under emulation, are tested; loading
+%     into MATLAB on a Mac is not.
 %       m x n          -> m x n: one plane
 %       m x n x p      -> m x n x p: the p pages are independent channels
 %       m x n x p x q  -> m x n x q: the disc sum over the first page of

@@ -5,6 +5,7 @@
 #include "host_messages.h"
 #include "mex_api.h"
 #include "term/huge_page_advice.h"
+#include "term/image_allocation.h"
 
 namespace {
 
@@ -60,13 +61,8 @@ void requireImportableExtents(const ImageExtents& e) {
 
 CImg<float> allocateImportImage(const ImageExtents& e, const CallPlan& plan) {
   CImg<float> image;
-  const std::size_t count = static_cast<std::size_t>(e.width) * e.height * e.depth * e.spectrum;
-  image._data = count ? new float[count] : nullptr;
-  adviseHugePages(image._data, count * sizeof(float), plan);
-  image._width = e.width;
-  image._height = e.height;
-  image._depth = e.depth;
-  image._spectrum = e.spectrum;
+  if (!allocateImageBuffer(image, e.width, e.height, e.depth, e.spectrum, plan))
+    throw std::bad_alloc();
   return image;
 }
 

@@ -11,7 +11,7 @@
 #include "term/cimg_config.h"
 #include "term/call_plan.h"
 #include "term/parallel_units.h"
-#include "transpose_dispatch.h"
+#include "term/transpose_kernels.h"
 
 // Name fixed by the plug-in's interface: one host array as the import reads it.
 struct HostArrayView {
@@ -43,7 +43,8 @@ void requireImportableExtents(const ImageExtents& extents);
 
 // An owning image of the given (checked) extents, its buffer not cleared;
 // the extents are kept even when one is 0 and there is no element.
-// std::bad_alloc when the buffer cannot be allocated.
+// std::bad_alloc when the buffer cannot be allocated: the bindings word that
+// failure in the host's terms.
 CImg<float> allocateImportImage(const ImageExtents& extents, const CallPlan& plan);
 
 // Name fixed by the plug-in's interface: a host element block into an image.
@@ -86,9 +87,9 @@ struct HostArrayViewSource {
   const void* elements(int) const { return view.elements; }
 };
 
-// With the plan of a call of default options.
-inline CImg<float> makeImageFromView(const HostArrayView& view, bool vdata) {
-  return importHostArray(HostArrayViewSource{view}, vdata, planCall(KernelOptions()));
+inline CImg<float> makeImageFromView(const HostArrayView& view, bool vdata,
+                                     const CallPlan& plan) {
+  return importHostArray(HostArrayViewSource{view}, vdata, plan);
 }
 
 // Host blocks run down the columns, images along the rows: each slice is a
@@ -139,14 +140,16 @@ void forEachTransposeBand(const CImg<float>& image, std::size_t across, const Ca
 }
 
 // Image lines y0 .. y1 - 1 of one slice from its host columns (h elements
-// each): a unit of the import that a caller may run on any thread.
+// each), through the plan's transposes: a unit of the import that a caller
+// may run on any thread.
 template <typename T>
-void importLines(const T* columns, float* rows, std::size_t w, std::size_t h, std::size_t y0,
-                 std::size_t y1, TransposeStores stores) {
+void importLines(const TransposeKernels& transposes, const T* columns, float* rows,
+                 std::size_t w, std::size_t h, std::size_t y0, std::size_t y1,
+                 TransposeStores stores) {
   if constexpr (std::is_same_v<T, float>) {
-    detectedTransposes().importSingle(columns, rows, w, h, y0, y1, stores);
+    transposes.importSingle(columns, rows, w, h, y0, y1, stores);
   } else if constexpr (std::is_same_v<T, double>) {
-    detectedTransposes().importDouble(columns, rows, w, h, y0, y1, stores);
+    transposes.importDouble(columns, rows, w, h, y0, y1, stores);
   } else {
     for (std::size_t yTile = y0; yTile < y1; yTile += kTransposeTile)
       for (std::size_t xTile = 0; xTile < w; xTile += kTransposeTile) {
@@ -160,14 +163,14 @@ void importLines(const T* columns, float* rows, std::size_t w, std::size_t h, st
 }
 
 // Name fixed by the plug-in's interface: the block of one element type into
-// the image. Without a plan, that of a call of default options.
+// the image.
 template <typename T>
-void cpMatlabData(CImg<float>& image, const T* block,
-                  const CallPlan& plan = planCall(KernelOptions())) {
+void cpMatlabData(CImg<float>& image, const T* block, const CallPlan& plan) {
   const std::size_t w = image._width, h = image._height;
   const TransposeStores stores = transposeStoresFor(image.size() * sizeof(float));
   forEachTransposeBand(image, h, plan, [&](std::size_t slice, std::size_t y0, std::size_t y1) {
-    importLines(block + h * w * slice, image._data + w * h * slice, w, h, y0, y1, stores);
+    importLines(*plan.transposes, block + h * w * slice, image._data + w * h * slice, w, h, y0,
+                y1, stores);
   });
 }
 
@@ -177,15 +180,14 @@ std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image);
 // Name fixed, misspelling included, by the plug-in's interface: an image into a host block.
 // Writes the whole image, widened to double (exactly), into a host block of
 // its element count; each band of image columns may run on any of the
-// plan's threads. Without a plan, that of a call of default options.
+// plan's threads.
 template <typename T>
-void populate_maltlab_array(const CImg<float>& image, T* block,
-                            const CallPlan& plan = planCall(KernelOptions())) {
+void populate_maltlab_array(const CImg<float>& image, T* block, const CallPlan& plan) {
   static_assert(std::is_same_v<T, double>, "the host's result arrays hold doubles");
   const std::size_t w = image._width, h = image._height;
   const TransposeStores stores = transposeStoresFor(image.size() * sizeof(T));
   forEachTransposeBand(image, w, plan, [&](std::size_t slice, std::size_t x0, std::size_t x1) {
-    detectedTransposes().exportDouble(image._data + w * h * slice, block + h * w * slice, w, h,
+    plan.transposes->exportDouble(image._data + w * h * slice, block + h * w * slice, w, h,
                                       x0, x1, stores);
   });
 }

@@ -11,7 +11,6 @@ CImg<float> importMxArray(const mxArray* array, bool vdata, const CallPlan& plan
 
 // Name fixed by the plug-in's interface: the result image as a host array.
 // A new real double host array [height, width, depth, spectrum] holding the
-// image, on as many of the plan's threads as pay (without a plan, those of a
-// call of default options). std::bad_alloc when the host returns no array.
-mxArray* makeMatlabArrayFromImage(const CImg<float>& image,
-                                  const CallPlan& plan = planCall(KernelOptions()));
+// image, on as many of the plan's threads as pay. std::bad_alloc when the
+// host returns no array.
+mxArray* makeMatlabArrayFromImage(const CImg<float>& image, const CallPlan& plan);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every test, in seven build directories, seven stages:
+# Every test, in ten build directories, nine stages:
 #   build       Release: unit and end-to-end tests, the fuzz corpus replay,
 #               and the end-to-end tests once more under valgrind's memcheck;
 #   build-w32   the 32-bit Windows plug-in, and
@@ -15,16 +15,22 @@
 #   build-tsan  the parallel build under ThreadSanitizer (GCC), without the
 #               tests that cap the address space (the runtime's shadow alone
 #               passes any cap that leaves room for the images);
-#   build-fuzz  clang and libFuzzer: a bounded run from the seed corpus.
+#   build-fuzz  clang and libFuzzer: a bounded run from the seed corpus;
+#   build-maci64  the macOS plug-ins, cross-built with clang and ld64.lld
+#   build-maca64  (Intel, Apple silicon), each read with llvm-objdump
+#               (tests/check_macos_plugin_binary.sh): no Mac runs them here;
+#   build-arm64 arm64 Linux, cross-built with GCC: the NEON kernels' and the
+#               plug-ins' tests under qemu-aarch64.
 # OSMERIC_JOBS sets the parallelism (default: all cores); OSMERIC_FUZZ_SECONDS
 # the length of the fuzzing run (default 60). OSMERIC_STAGES, a list of stage
-# names (release windows asan parallel slurm tsan fuzz), runs only those.
+# names (release windows asan parallel slurm tsan fuzz macos arm64), runs
+# only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 jobs=${OSMERIC_JOBS:-$(nproc)}
 fuzz_seconds=${OSMERIC_FUZZ_SECONDS:-60}
-stages=" ${OSMERIC_STAGES:-release windows asan parallel slurm tsan fuzz} "
+stages=" ${OSMERIC_STAGES:-release windows asan parallel slurm tsan fuzz macos arm64} "
 
 # stage NAME TITLE FUNCTION: runs FUNCTION under its title and gives its time.
 stage() {
@@ -92,10 +98,39 @@ fuzz() {
   ctest --preset fuzz
 }
 
+macos() {
+  local preset tree
+  bash scripts/install-deps.sh macos
+  for preset in macos-x64 macos-arm64; do
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" -j"$jobs"
+  done
+  for tree in build-maci64/Osmeric.mexmaci64 build-maca64/Osmeric.mexmaca64; do
+    tests/check_macos_plugin_binary.sh llvm-objdump "$tree"
+  done
+  tests/macos_checker_refusals.sh llvm-objdump build-maci64/Osmeric.mexmaci64 \
+    build-maca64/Osmeric.mexmaca64 build-maci64/CMakeFiles/osmeric_planar.dir/host/Osmeric.cpp.o
+}
+
+# The five executables the emulator runs as they would on arm64 (the others
+# read address-space caps, VmSize or thread counts, which emulation distorts).
+arm64() {
+  local test
+  cmake --preset linux-arm64
+  cmake --build --preset linux-arm64 -j"$jobs"
+  tests/check_neon_row_kernels.sh llvm-objdump build-arm64/tests/fast_kernel_tests
+  for test in term_tests fast_kernel_tests transpose_tests plugin_tests plugin_failure_tests; do
+    echo "-- $test under qemu-aarch64"
+    (cd build-arm64/tests && qemu-aarch64 -L /usr/aarch64-linux-gnu "./$test" --gtest_brief=1)
+  done
+}
+
 stage release "Release build and tests" release
 stage windows "The Windows plug-ins under Wine" windows
 stage asan "AddressSanitizer and UndefinedBehaviorSanitizer" asan
 stage parallel "The parallel build" parallel
 stage slurm "A SLURM job array of the parallel Octave plug-in" slurm
 stage tsan "ThreadSanitizer, the parallel build" tsan
+stage macos "The macOS plug-ins, built and read" macos
+stage arm64 "The arm64 kernels under qemu-aarch64" arm64
 stage fuzz "libFuzzer, ${fuzz_seconds} s" fuzz

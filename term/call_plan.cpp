@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "row_kernel_dispatch.h"
+#include "instruction_sets.h"
 
 #if OSMERIC_PARALLEL
 #include <climits>
@@ -59,8 +59,14 @@ unsigned defaultThreadCount() {
 
 CallPlan planCall(const KernelOptions& options) {
   CallPlan plan;
-  plan.instructionSet =
-      options.instructionSet ? options.instructionSet : &detectedInstructionSet();
+  // Each family's checks are asked here, once for the call.
+  const InstructionSetTable sets = instructionSets();
+  plan.rowKernelSet =
+      options.instructionSet ? options.instructionSet : &sets.best(&InstructionSet::rowKernels);
+  plan.rowKernels = plan.rowKernelSet->rowKernels.kernels;
+  plan.transposes = (options.transposeSet ? options.transposeSet
+                                          : &sets.best(&InstructionSet::transposes))
+                        ->transposes.kernels;
 #if OSMERIC_PARALLEL
   plan.maxThreads = options.threads > 0 ? options.threads : defaultThreadCount();
 #else

@@ -15,8 +15,13 @@ enum class KernelPath {
   Integer,  // over running sums, exact for this image (integer_path.h)
 };
 
+struct RowKernels;
+struct TransposeKernels;
+
 struct CallPlan {
-  const InstructionSet* instructionSet;  // never null
+  const InstructionSet* rowKernelSet;   // never null: the set whose row kernels run
+  const RowKernels* rowKernels;         // rowKernelSet's
+  const TransposeKernels* transposes;   // the import's and the export's
   unsigned maxThreads;                   // at least 1; 1 unless the build has OSMERIC_PARALLEL
   double termsPerThread;                 // KernelOptions::termsPerThread
   KernelChoice kernel;

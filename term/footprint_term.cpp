@@ -9,7 +9,6 @@
 #include "integer_path.h"
 #include "layer_term.h"
 #include "row_accumulation.h"
-#include "row_kernel_dispatch.h"
 
 double layeredWorkspaceBytes(const LayerGeometry& g, Footprint footprint, int diameter,
                              int rowsInFlight, unsigned threads) {
@@ -46,7 +45,7 @@ unsigned layeredThreads(const LayerGeometry& geometry, Footprint footprint, int 
   }
   // Each thread holds a ring: fewer threads rather than the direct sum,
   // which is many times slower than the layered kernels on one thread.
-  const int rows = plan.instructionSet->kernels->rowsInFlight;
+  const int rows = plan.rowKernels->rowsInFlight;
   const double budget = layeredWorkspaceBudget(geometry);
   unsigned threads = plan.maxThreads;
   while (threads > 0 &&

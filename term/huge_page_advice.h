@@ -33,7 +33,5 @@ HugePageSpan hugePagesInside(void* data, std::size_t bytes);
 // machine's memory that its host took back is slow to touch: either can
 // cost more than the 4 KiB faults it saves. Writes a zero at the start of
 // each huge page it faults; the allocator's bookkeeping around the buffer
-// is left alone. Its threads are the plan's; without a plan, those of a
-// call of default options.
-void adviseHugePages(void* data, std::size_t bytes,
-                     const CallPlan& plan = planCall(KernelOptions()));
+// is left alone. Its threads are the plan's.
+void adviseHugePages(void* data, std::size_t bytes, const CallPlan& plan);

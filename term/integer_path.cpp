@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "cancellation.h"
-#include "row_kernel_dispatch.h"
+#include "row_accumulation.h"
 #include "parallel_units.h"
 
 bool integerPathPays(int memberCount, int runCount) {
@@ -52,7 +52,7 @@ bool integerPathTaken(const float* input, const LayerGeometry& g, int members, i
   // An image that is not one of integers mostly shows it in its first
   // values: piece 0 is looked at before any worker is woken for the rest,
   // units 1 .. pieces * channels - 1.
-  const RowKernels& kernels = *plan.instructionSet->kernels;
+  const RowKernels& kernels = *plan.rowKernels;
   cancel.poll(true);
   if (!integerPathApplies(kernels, input, std::min(piece, read), members)) return false;
   const std::size_t rest = std::max<std::size_t>(pieces * g.channels, 1) - 1;

@@ -3,7 +3,7 @@
 // takes the defaults. None of these choices changes a bit of the result.
 #include "cancellation.h"
 
-// A row of the instruction-set table (row_kernel_dispatch.h); only the
+// A row of the table of instruction sets (instruction_sets.h); only the
 // kernels and the callers that pick a set need its interface.
 struct InstructionSet;
 
@@ -32,8 +32,10 @@ unsigned defaultThreadCount();
 struct KernelOptions {
   KernelChoice kernel = KernelChoice::Auto;
   IntegerPath integerPath = IntegerPath::Detect;
-  // The set whose row kernels run; null for the best this CPU has.
+  // The set whose row kernels run, and the one whose transposes run; null
+  // for the best this CPU has. A set given must have that family's file.
   const InstructionSet* instructionSet = nullptr;
+  const InstructionSet* transposeSet = nullptr;
   // An upper bound: small calls use fewer threads; 0 for defaultThreadCount().
   // Ignored unless the build has OSMERIC_PARALLEL.
   unsigned threads = 0;

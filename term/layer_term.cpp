@@ -13,7 +13,6 @@
 #include "parallel_units.h"
 #include "row_accumulation.h"
 #include "row_bands.h"
-#include "row_kernel_dispatch.h"
 
 namespace {
 
@@ -336,7 +335,7 @@ void layerTerm(const float* input, float* output, const LayerGeometry& geometry,
                CancellationPoll& cancel) {
   const int members = memberCount(runs);
   const int reach = reachOf(runs);
-  const RowKernels& kernels = *plan.instructionSet->kernels;
+  const RowKernels& kernels = *plan.rowKernels;
   const bool integer = path == KernelPath::Integer;
   const std::size_t width = static_cast<std::size_t>(geometry.width);
   const std::size_t pixels = (width + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum;

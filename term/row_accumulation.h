@@ -1,6 +1,6 @@
 #pragma once
 // The inner loops of both kernels, one set per instruction set (see
-// row_kernel_dispatch.h for the table they are chosen from). Output rows are
+// instruction_sets.h for the table they are chosen from). Output rows are
 // cut into blocks of pixels whose sums stay in registers while every segment
 // of the footprint is added; the rows they read are padded, so no x is
 // mirrored here.
@@ -35,7 +35,7 @@ struct PrefixRun {
 };
 
 // One instruction set's row kernels. Each set's file defines its own
-// (OSMERIC_DEFINE_ROW_KERNELS); row_kernel_dispatch.cpp lists them in its
+// (OSMERIC_DEFINE_ROW_KERNELS); instruction_sets.cpp lists them in its
 // table.
 struct RowKernels {
   // Output rows addSegments and addPrefixRuns run together: as many as the

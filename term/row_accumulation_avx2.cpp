@@ -1,5 +1,5 @@
 // The row kernels for CPUs with AVX2 and FMA. This file alone is built with
-// -mavx2 -mfma; it runs only where row_kernel_dispatch found both.
+// -mavx2 -mfma; it runs only where the plan found both.
 #include "row_accumulation_impl.h"
 
 #if defined(__AVX2__) && defined(__FMA__)

@@ -1,7 +1,7 @@
 // The row kernels for CPUs with AVX-512F: 16 pixels per vector and 32
 // registers, enough for six rows in flight, so each load serves up to six
 // rows of sums. This file alone is built with -mavx512f; it runs only where
-// row_kernel_dispatch found it.
+// the plan found it.
 #include "row_accumulation_impl.h"
 
 #if defined(__AVX512F__)

@@ -1,5 +1,6 @@
 // The row kernels every machine runs: SSE2 wherever the compiler targets it
-// (every x86-64, and the 32-bit build with -msse2), plain scalar code elsewhere.
+// (every x86-64, and the 32-bit build with -msse2), NEON on every arm64
+// (row_accumulation_neon.h), plain scalar code elsewhere.
 #include "row_accumulation_impl.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -58,6 +59,9 @@ OSMERIC_DEFINE_ROW_KERNELS(baseline, Sse2, 2, 4, 4)
 // path.
 OSMERIC_DEFINE_ROW_KERNELS(baseline, Sse2, 2, 3, 2)
 #endif
+
+#elif defined(__aarch64__) || defined(_M_ARM64)
+#include "term/row_accumulation_neon.h"
 
 #else
 

@@ -21,7 +21,7 @@
 #include "term/cimg_config.h"
 #include "term/footprint_term.h"
 #include "term/member_runs.h"
-#include "term/row_kernel_dispatch.h"
+#include "term/instruction_sets.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ TEST(CallMemory, TheInputImageIsGoneBeforeTheHostArrayIsMade) {
     // (address space reserved, touched only where a thread works).
     const LayerGeometry g{2048, 4096, 1, 4, 2048u * 4096, 2048u * 4096, 2048u * 4096,
                           2048u * 4096};
-    const int rows = detectedInstructionSet().kernels->rowsInFlight;
+    const int rows = planCall(KernelOptions()).rowKernels->rowsInFlight;
     roomBeyondHeadroom += static_cast<unsigned long long>(
         layeredWorkspaceBytes(g, Footprint::Ball, 3, rows, defaultThreadCount()) -
         layeredWorkspaceBytes(g, Footprint::Ball, 3, rows, 1));

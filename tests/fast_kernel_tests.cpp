@@ -17,7 +17,7 @@
 #include "term/kernel_options.h"
 #include "term/member_runs.h"
 #include "term/plane_term.h"
-#include "term/row_kernel_dispatch.h"
+#include "term/instruction_sets.h"
 #include "term/volume_term.h"
 #include "footprint_members.h"
 #include "image_testing.h"
@@ -102,8 +102,8 @@ std::vector<KernelOptions> everyPath(bool integerQualifies) {
   KernelOptions direct;
   direct.kernel = KernelChoice::Direct;
   paths.push_back(direct);
-  for (const InstructionSet& set : rowKernelSets()) {
-    if (!set.available()) continue;
+  for (const InstructionSet& set : instructionSets()) {
+    if (!set.rowKernels.runs()) continue;
     for (IntegerPath p : {IntegerPath::Detect, IntegerPath::WhereExact, IntegerPath::Never,
                           IntegerPath::Always}) {
       if (p == IntegerPath::Always && !integerQualifies) continue;
@@ -217,15 +217,15 @@ TEST(IntegerPath, QualifiesExactlyUpToTheBound) {
                   {std::numeric_limits<float>::quiet_NaN(), false},
                   {std::numeric_limits<float>::infinity(), false},
                   {-std::numeric_limits<float>::infinity(), false}};
-    for (const InstructionSet& set : rowKernelSets()) {
-      if (!set.available()) continue;
+    for (const InstructionSet& set : instructionSets()) {
+      if (!set.rowKernels.runs()) continue;
       for (const auto& v : values)
         // the odd value once in every position of a long run of zeros and ones
         for (std::size_t at : {std::size_t(0), std::size_t(13), std::size_t(63), std::size_t(70)}) {
           std::vector<float> image(71, 0.0f);
           for (std::size_t i = 0; i < image.size(); i += 3) image[i] = 1.0f;
           image[at] = v.value;
-          EXPECT_EQ(integerPathApplies(*set.kernels, image.data(), image.size(), count), v.qualifies)
+          EXPECT_EQ(integerPathApplies(*set.rowKernels.kernels, image.data(), image.size(), count), v.qualifies)
               << set.name << ": " << v.value << " at " << at;
         }
     }

@@ -23,7 +23,7 @@ template <typename T>
 CImg<float> importBlock(int classId, std::vector<int> dims, const std::vector<T>& block,
                         bool vdata = false) {
   const HostArrayView view{classId, static_cast<int>(dims.size()), dims.data(), block.data()};
-  return makeImageFromView(view, vdata);
+  return makeImageFromView(view, vdata, planCall(KernelOptions()));
 }
 
 TEST(HostArrayImport, ExtentsFollowTheDimensionsAndVdata) {
@@ -82,17 +82,17 @@ TEST(HostArrayImport, RefusedArraysGiveTheEmptyImageWithoutReading) {
   const int dims[] = {2, 2, 1, 1, 2};
   for (int classId : {-1, 0, 1, 2, 4, 5, 16, 17, 40}) {
     const HostArrayView view{classId, 2, dims, nullptr};
-    EXPECT_TRUE(makeImageFromView(view, false).is_empty()) << classId;
-    EXPECT_EQ(extentsOf(makeImageFromView(view, false)).w, 0);
+    EXPECT_TRUE(makeImageFromView(view, false, planCall(KernelOptions())).is_empty()) << classId;
+    EXPECT_EQ(extentsOf(makeImageFromView(view, false, planCall(KernelOptions()))).w, 0);
   }
   const HostArrayView fiveDimensional{6, 5, dims, nullptr};
-  const CImg<float> image = makeImageFromView(fiveDimensional, true);
+  const CImg<float> image = makeImageFromView(fiveDimensional, true, planCall(KernelOptions()));
   EXPECT_EQ(image.width() + image.height() + image.depth() + image.spectrum(), 0);
 }
 
 TEST(HostArrayImport, AnEmptyArrayKeepsItsExtentsAndReadsNothing) {
   const int dims[] = {0, 0};
-  const CImg<float> image = makeImageFromView({6, 2, dims, nullptr}, false);
+  const CImg<float> image = makeImageFromView({6, 2, dims, nullptr}, false, planCall(KernelOptions()));
   const Extents e = extentsOf(image);
   EXPECT_EQ(e.w, 0);
   EXPECT_EQ(e.h, 0);
@@ -114,7 +114,7 @@ TEST(HostArrayImport, RefusesArraysPastTheLimitsBeforeReading) {
   for (const auto& c : cases) {
     const HostArrayView view{9, static_cast<int>(c.dims.size()), c.dims.data(), nullptr};
     try {
-      makeImageFromView(view, false);
+      makeImageFromView(view, false, planCall(KernelOptions()));
       ADD_FAILURE() << c.named << " was accepted";
     } catch (const CImgArgumentException& e) {
       EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
@@ -140,7 +140,7 @@ TEST(HostArrayImport, NamesItsLimitsInFull) {
   const std::vector<int> dims{65536, 65536};
   const HostArrayView view{9, 2, dims.data(), nullptr};
   try {
-    makeImageFromView(view, false);
+    makeImageFromView(view, false, planCall(KernelOptions()));
     ADD_FAILURE() << "accepted";
   } catch (const CImgArgumentException& e) {
     EXPECT_EQ(std::string(e.what()),
@@ -204,7 +204,7 @@ TEST(HostArrayExport, WritesHeightFirstInColumnOrder) {
   const CImg<float> image = imageOf(3, 2, 1, 1, {1, 2, 3, 4, 5, 6});
   EXPECT_EQ(hostDimensionsOfImage(image), (std::array<int, 4>{2, 3, 1, 1}));
   std::vector<double> block(6);
-  populate_maltlab_array(image, block.data());
+  populate_maltlab_array(image, block.data(), planCall(KernelOptions()));
   EXPECT_EQ(block, (std::vector<double>{1, 4, 2, 5, 3, 6}));
   EXPECT_EQ(hostDimensionsOfImage(CImg<float>()), (std::array<int, 4>{0, 0, 0, 0}));
 }
@@ -226,7 +226,7 @@ TEST(HostArrayExport, RoundTripsCompletedToFourDimensions) {
     const CImg<float> image = importBlock(6, c.dims, block, c.vdata);
     EXPECT_EQ(hostDimensionsOfImage(image), c.back);
     std::vector<double> back(count);
-    populate_maltlab_array(image, back.data());
+    populate_maltlab_array(image, back.data(), planCall(KernelOptions()));
     EXPECT_EQ(back, block);
   }
 }

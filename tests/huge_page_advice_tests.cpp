@@ -15,7 +15,7 @@ TEST(HugePageAdvice, LeavesTheBufferAsItWasButForZerosAtHugePageStarts) {
   for (const std::size_t bytes : {kHugePageAdviceBytes / 2, kHugePageAdviceBytes * 3 + 12345}) {
     const std::unique_ptr<unsigned char[]> buffer(new unsigned char[bytes]);
     std::memset(buffer.get(), 0xA5, bytes);
-    adviseHugePages(buffer.get(), bytes);
+    adviseHugePages(buffer.get(), bytes, planCall(KernelOptions()));
     const HugePageSpan inside = hugePagesInside(buffer.get(), bytes);
     const bool advised = inside.pages * kHugePageBytes >= kHugePageAdviceBytes;
     for (std::size_t i = 0; i < bytes; ++i) {

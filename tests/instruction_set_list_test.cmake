@@ -40,16 +40,20 @@ expect_equal("transpose sets" "${OSMERIC_TRANSPOSES_SETS}" "avx512;avx2")
 expect_equal("avx2 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_avx2}" "-mavx2;-mfma")
 expect_equal("avx2 transpose flags" "${OSMERIC_TRANSPOSES_FLAGS_avx2}" "-mavx2")
 expect_equal("sse41 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_sse41}" "-msse4.1")
-expect_in_list("checks" "X(cpuRunsAvx512f, __builtin_cpu_supports(\"avx512f\")) \\")
+expect_in_list("checks" "X(cpuRunsAvx512f, OSMERIC_CPU_SUPPORTS(\"avx512f\")) \\")
 expect_in_list("checks"
-  "X(cpuRunsAvx2Fma, __builtin_cpu_supports(\"avx2\") && __builtin_cpu_supports(\"fma\"))")
-expect_in_list("checks" "X(cpuRunsSse4_1, __builtin_cpu_supports(\"sse4.1\"))")
+  "X(cpuRunsAvx2Fma, OSMERIC_CPU_SUPPORTS(\"avx2\") && OSMERIC_CPU_SUPPORTS(\"fma\"))")
+expect_in_list("checks" "X(cpuRunsSse4_1, OSMERIC_CPU_SUPPORTS(\"sse4.1\"))")
 expect_in_list("row kernels"
   "OSMERIC_ROW_KERNEL_SETS(X) \\\n  X(avx512, cpuRunsAvx512f) \\\n  X(avx2, cpuRunsAvx2Fma) \\\n  X(sse41, cpuRunsSse4_1)\n")
 expect_in_list("transposes"
   "OSMERIC_TRANSPOSE_SETS(X) \\\n  X(avx512, cpuRunsAvx512f) \\\n  X(avx2, cpuRunsAvx2)\n")
+expect_in_list("rows of the one table"
+  "X(avx512, cpuRunsAvx512f, &avx512::rowKernels, cpuRunsAvx512f, &avx512::transposeKernels)")
+expect_in_list("rows of the one table"
+  "X(sse41, cpuRunsSse4_1, &sse41::rowKernels, nullptr, nullptr)")
 # Both families of avx512 share one check.
-string(REGEX MATCHALL "X\\(cpuRunsAvx512f, __builtin" once "${list}")
+string(REGEX MATCHALL "X\\(cpuRunsAvx512f, OSMERIC_CPU" once "${list}")
 list(LENGTH once count)
 expect_equal("definitions of cpuRunsAvx512f" "${count}" 1)
 
@@ -63,12 +67,14 @@ expect_equal("Win64 avx2 row-kernel flags" "${OSMERIC_ROW_KERNELS_FLAGS_avx2}"
 expect_equal("Win64 avx512 transpose flags" "${OSMERIC_TRANSPOSES_FLAGS_avx512}"
        "-mavx512f;-Wa,-muse-unaligned-vector-move")
 
-# Another processor: the baseline alone.
-expand(aarch64 "" ${entries})
-expect_equal("aarch64 row-kernel sets" "${OSMERIC_ROW_KERNELS_SETS}" "")
-expect_equal("aarch64 transpose sets" "${OSMERIC_TRANSPOSES_SETS}" "")
-expect_in_list("aarch64 lists" "#define OSMERIC_CPU_CHECKS(X)\n")
-expect_in_list("aarch64 lists" "#define OSMERIC_ROW_KERNEL_SETS(X)\n")
+# arm64, as Linux and macOS name it: the NEON baseline alone, no check.
+foreach(processor aarch64 arm64)
+  expand(${processor} "" ${entries})
+  expect_equal("${processor} row-kernel sets" "${OSMERIC_ROW_KERNELS_SETS}" "")
+  expect_equal("${processor} transpose sets" "${OSMERIC_TRANSPOSES_SETS}" "")
+  expect_in_list("${processor} lists" "#define OSMERIC_CPU_CHECKS(X)\n")
+  expect_in_list("${processor} lists" "#define OSMERIC_ROW_KERNEL_SETS(X)\n")
+endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})
 
 expect_verdict("list of instruction sets")

@@ -280,7 +280,7 @@ TEST(ThreadedTransposes, ImportAndExportEveryElementInPlace) {
   std::vector<double> host(count);
   for (std::size_t i = 0; i < count; ++i) host[i] = static_cast<double>(i % 65521);
   const HostArrayView view{6, 3, dims, host.data()};
-  const CImg<float> image = makeImageFromView(view, false);
+  const CImg<float> image = makeImageFromView(view, false, planCall(KernelOptions()));
   ASSERT_EQ(image.width(), dims[1]);
   ASSERT_EQ(image.height(), dims[0]);
   std::size_t wrong = 0;
@@ -291,7 +291,7 @@ TEST(ThreadedTransposes, ImportAndExportEveryElementInPlace) {
                  static_cast<float>(host[y + static_cast<std::size_t>(dims[0]) * (x + dims[1] * z)]);
   EXPECT_EQ(wrong, 0u);
   std::vector<double> back(count, -1.0);
-  populate_maltlab_array(image, back.data());
+  populate_maltlab_array(image, back.data(), planCall(KernelOptions()));
   EXPECT_EQ(back, host);
 }
 

@@ -117,8 +117,8 @@ TEST(Plugin, MatchesTheReferenceOnRandomFourDimensionalInput) {
       const MexPlugin& plugin;
       CImg<float> expected;
     } variants[] = {
-        {volumetric(), referenceVolumeBallTerm(makeImageFromView(view, false), g)},
-        {planar(), referencePlaneDiscTerm(makeImageFromView(view, true), g)},
+        {volumetric(), referenceVolumeBallTerm(makeImageFromView(view, false, planCall(KernelOptions())), g)},
+        {planar(), referencePlaneDiscTerm(makeImageFromView(view, true, planCall(KernelOptions())), g)},
     };
     for (const auto& v : variants) {
       const HostArray r = callPlugin(v.plugin, {image.get(), diameter.get()});

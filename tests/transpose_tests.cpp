@@ -14,7 +14,7 @@
 
 #include "host/host_array.h"
 #include "host/mex_api.h"
-#include "host/transpose_dispatch.h"
+#include "term/instruction_sets.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void expectImportAndExportMatch(const Extents& e) {
   const int classId = sizeof(T) == 8 ? mxDOUBLE_CLASS : sizeof(T) == 4 ? mxSINGLE_CLASS
                                                                         : mxUINT16_CLASS;
   const HostArrayView view{classId, 3, dims, block.data()};
-  const CImg<float> image = makeImageFromView(view, false);
+  const CImg<float> image = makeImageFromView(view, false, planCall(KernelOptions()));
   ASSERT_EQ(image.width(), e.columns);
   ASSERT_EQ(image.height(), e.rows);
   for (int p = 0; p < e.pages; ++p)
@@ -59,7 +59,7 @@ void expectImportAndExportMatch(const Extents& e) {
             << r << ", " << c << ", " << p;
 
   std::vector<double> back(count, -1.0);
-  populate_maltlab_array(image, back.data());
+  populate_maltlab_array(image, back.data(), planCall(KernelOptions()));
   for (std::size_t i = 0; i < count; ++i)
     ASSERT_EQ(back[i], static_cast<double>(static_cast<float>(block[i]))) << i;
 }
@@ -79,17 +79,17 @@ void expectBandsOfEverySet(const Extents& e) {
   const std::vector<T> columns = hostBlock<T>(w * h);
   const std::size_t lineCuts[] = {0, h / 3, std::min(h, 2 * h / 3 + 1), h};
   const std::size_t columnCuts[] = {0, w / 5, std::min(w, w / 2 + 1), w};
-  for (const TransposeSet& set : transposeSets())
+  for (const InstructionSet& set : instructionSets())
     for (TransposeStores stores : {TransposeStores::Cached, TransposeStores::Streamed}) {
-    if (!set.available()) continue;
+    if (!set.transposes.runs()) continue;
     SCOPED_TRACE(std::string(set.name) + (stores == TransposeStores::Streamed ? " streamed" : ""));
     std::vector<float> rows(w * h, -1.0f);
     for (int band = 0; band < 3; ++band) {
       if constexpr (std::is_same_v<T, float>)
-        set.kernels->importSingle(columns.data(), rows.data(), w, h, lineCuts[band],
+        set.transposes.kernels->importSingle(columns.data(), rows.data(), w, h, lineCuts[band],
                                   lineCuts[band + 1], stores);
       else
-        set.kernels->importDouble(columns.data(), rows.data(), w, h, lineCuts[band],
+        set.transposes.kernels->importDouble(columns.data(), rows.data(), w, h, lineCuts[band],
                                   lineCuts[band + 1], stores);
     }
     for (std::size_t y = 0; y < h; ++y)
@@ -97,7 +97,7 @@ void expectBandsOfEverySet(const Extents& e) {
         ASSERT_EQ(rows[x + w * y], static_cast<float>(columns[y + h * x])) << x << ", " << y;
     std::vector<double> back(w * h, -1.0);
     for (int band = 0; band < 3; ++band)
-      set.kernels->exportDouble(rows.data(), back.data(), w, h, columnCuts[band],
+      set.transposes.kernels->exportDouble(rows.data(), back.data(), w, h, columnCuts[band],
                                 columnCuts[band + 1], stores);
     for (std::size_t i = 0; i < w * h; ++i)
       ASSERT_EQ(back[i], static_cast<double>(static_cast<float>(columns[i]))) << i;
@@ -124,22 +124,22 @@ TEST(HostTranspose, EveryAlignmentOfEitherBuffer) {
   const std::vector<float> source = hostBlock<float>(w * h + 16);
   for (std::size_t hostOffset : {0, 1, 4, 12})
     for (std::size_t imageOffset : {0, 3, 4, 15})
-      for (const TransposeSet& set : transposeSets())
+      for (const InstructionSet& set : instructionSets())
         for (TransposeStores stores : {TransposeStores::Cached, TransposeStores::Streamed}) {
-          if (!set.available()) continue;
+          if (!set.transposes.runs()) continue;
           SCOPED_TRACE(std::string(set.name) + " " + std::to_string(hostOffset) + " " +
                        std::to_string(imageOffset));
           const float* columns = source.data() + hostOffset;
           std::vector<float> rowBuffer(w * h + 16, -1.0f);
           float* rows = rowBuffer.data() + imageOffset;
-          set.kernels->importSingle(columns, rows, w, h, 0, h, stores);
+          set.transposes.kernels->importSingle(columns, rows, w, h, 0, h, stores);
           for (std::size_t y = 0; y < h; ++y)
             for (std::size_t x = 0; x < w; ++x)
               ASSERT_EQ(rows[x + w * y], columns[y + h * x]) << x << ", " << y;
           ASSERT_EQ(rowBuffer[imageOffset + w * h], -1.0f) << "past the slice";
           std::vector<double> backBuffer(w * h + 8, -1.0);
           double* back = backBuffer.data() + hostOffset % 8;
-          set.kernels->exportDouble(rows, back, w, h, 0, w, stores);
+          set.transposes.kernels->exportDouble(rows, back, w, h, 0, w, stores);
           for (std::size_t i = 0; i < w * h; ++i) ASSERT_EQ(back[i], columns[i]) << i;
           ASSERT_EQ(back[w * h], -1.0) << "past the slice";
         }
@@ -158,14 +158,14 @@ TEST(HostTranspose, StreamedColumnsOffTheLines) {
                         {70, 128, 3, 61}, {33, 256, 17, 33}, {48, 8, 0, 48}};
   for (const Case& c : cases)
     for (std::size_t offset = 0; offset < 8; ++offset)
-      for (const TransposeSet& set : transposeSets()) {
-        if (!set.available()) continue;
+      for (const InstructionSet& set : instructionSets()) {
+        if (!set.transposes.runs()) continue;
         SCOPED_TRACE(std::string(set.name) + " " + std::to_string(c.w) + "x" +
                      std::to_string(c.h) + " from " + std::to_string(offset));
         const std::vector<float> rows = hostBlock<float>(c.w * c.h);
         std::vector<double> buffer(c.w * c.h + 16, -1.0);
         double* const columns = buffer.data() + offset;
-        set.kernels->exportDouble(rows.data(), columns, c.w, c.h, c.x0, c.x1,
+        set.transposes.kernels->exportDouble(rows.data(), columns, c.w, c.h, c.x0, c.x1,
                                   TransposeStores::Streamed);
         for (std::size_t i = 0; i < buffer.size(); ++i) {
           const std::size_t at = i - offset, x = at / c.h;
@@ -189,18 +189,18 @@ void expectStreamedLinesOffTheLines() {
                         {33, 256, 17, 33}, {128, 48, 0, 48}, {512, 20, 2, 20}, {48, 8, 0, 8}};
   for (const Case& c : cases)
     for (std::size_t offset = 0; offset < 16; ++offset)
-      for (const TransposeSet& set : transposeSets()) {
-        if (!set.available()) continue;
+      for (const InstructionSet& set : instructionSets()) {
+        if (!set.transposes.runs()) continue;
         SCOPED_TRACE(std::string(set.name) + " " + std::to_string(c.w) + "x" +
                      std::to_string(c.h) + " from " + std::to_string(offset));
         const std::vector<T> columns = hostBlock<T>(c.w * c.h);
         std::vector<float> buffer(c.w * c.h + 32, -1.0f);
         float* const rows = buffer.data() + offset;
         if constexpr (std::is_same_v<T, float>)
-          set.kernels->importSingle(columns.data(), rows, c.w, c.h, c.y0, c.y1,
+          set.transposes.kernels->importSingle(columns.data(), rows, c.w, c.h, c.y0, c.y1,
                                     TransposeStores::Streamed);
         else
-          set.kernels->importDouble(columns.data(), rows, c.w, c.h, c.y0, c.y1,
+          set.transposes.kernels->importDouble(columns.data(), rows, c.w, c.h, c.y0, c.y1,
                                     TransposeStores::Streamed);
         for (std::size_t i = 0; i < buffer.size(); ++i) {
           const std::size_t at = i - offset, y = at / c.w;
@@ -224,17 +224,17 @@ TEST(HostTranspose, NaNsAndInfinitiesPassInEverySet) {
   std::uint32_t payload = 0x7fa00001u;  // quiet, with a payload
   std::memcpy(&columns[5], &payload, sizeof payload);
   columns[17] = -INFINITY;
-  for (const TransposeSet& set : transposeSets()) {
-    if (!set.available()) continue;
+  for (const InstructionSet& set : instructionSets()) {
+    if (!set.transposes.runs()) continue;
     SCOPED_TRACE(set.name);
     std::vector<float> rows(w * h);
-    set.kernels->importSingle(columns.data(), rows.data(), w, h, 0, h, TransposeStores::Cached);
+    set.transposes.kernels->importSingle(columns.data(), rows.data(), w, h, 0, h, TransposeStores::Cached);
     std::uint32_t bits;
     std::memcpy(&bits, &rows[0 + w * 5], sizeof bits);
     EXPECT_EQ(bits, payload);
     EXPECT_EQ(rows[1 + w * 1], -INFINITY);
     std::vector<double> back(w * h);
-    set.kernels->exportDouble(rows.data(), back.data(), w, h, 0, w, TransposeStores::Streamed);
+    set.transposes.kernels->exportDouble(rows.data(), back.data(), w, h, 0, w, TransposeStores::Streamed);
     EXPECT_TRUE(std::isnan(back[5]));
     EXPECT_EQ(back[17], -INFINITY);
   }

@@ -22,7 +22,7 @@ DEFUN_DLD(octave_floor, args, , "R = octave_floor(I[, \"once\"]): 1 - I of a sin
   const octave_idx_type n = input.numel();
   if (args.length() > 1) {
     double* block = std::allocator<double>().allocate(n ? n : 1);
-    adviseHugePages(block, n * sizeof(double));
+    adviseHugePages(block, n * sizeof(double), planCall(KernelOptions()));
     fill(input.data(), block, n);
     return ovl(NDArray(Array<double>(block, input.dims())));
   }

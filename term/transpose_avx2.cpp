@@ -1,5 +1,5 @@
 // The transposes for CPUs with AVX2: 8 x 8 blocks in ymm registers. This
-// file alone is built with -mavx2; it runs only where transpose_dispatch
+// file alone is built with -mavx2; it runs only where the plan
 // found the set.
 #include "transpose_impl.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The host/image transposes of one slice, one set per instruction set
-// (transpose_dispatch.h holds the table they are chosen from). A host slice
+// (instruction_sets.h holds the table they are chosen from). A host slice
 // runs down its h rows, column after column; an image slice along its w
 // columns, line after line. Each kernel walks a band of the slice tile by
 // tile, in square blocks that stay in registers, so that neither side

@@ -1,6 +1,6 @@
 // The transposes every machine runs: 4 x 4 blocks in SSE2 registers where
-// the build has SSE2 (every x86-64 build, and the 32-bit Windows one), one
-// element at a time elsewhere.
+// the build has SSE2 (every x86-64 build, and the 32-bit Windows one), in
+// NEON registers on arm64 (transpose_neon.h), one element at a time elsewhere.
 #include "transpose_impl.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -48,6 +48,9 @@ struct Sse2Blocks : CachedBlockParts<Sse2Blocks> {
 }  // namespace
 
 OSMERIC_DEFINE_TRANSPOSE_KERNELS(baseline, Sse2Blocks)
+
+#elif defined(__aarch64__) || defined(_M_ARM64)
+#include "term/transpose_neon.h"
 
 #else
 

@@ -1,6 +1,6 @@
 // The transposes for CPUs with AVX-512F: 16 x 16 blocks in zmm registers,
 // each host column of a block one full vector. This file alone is built
-// with -mavx512f; it runs only where transpose_dispatch found the set.
+// with -mavx512f; it runs only where the plan found the set.
 #include "transpose_impl.h"
 
 #if defined(__AVX512F__)
