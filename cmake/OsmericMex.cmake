@@ -51,7 +51,7 @@ function(osmeric_add_mex target)
   target_compile_definitions(${target} PRIVATE
     OSMERIC_PLANAR=${planar}
     OSMERIC_CATCH_AT_GATEWAY=${OSMERIC_DELIVERABLE_CATCH_AT_GATEWAY})
-  target_link_libraries(${target} PRIVATE osmeric_host)
+  target_link_libraries(${target} PRIVATE osmeric_mex_binding)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     OUTPUT_NAME Osmeric

@@ -103,11 +103,11 @@ osmeric_add_oct(osmeric_octave_planar VARIANT planar OUTPUT_DIRECTORY ${OSMERIC_
 
 # The benchmark's floor, a trivial native plug-in (not shipped):
 # octave-cli -q -H --norc bench/octave/octave_bench.m build/octave build/octave-bench
-add_library(osmeric_octave_floor MODULE ${PROJECT_SOURCE_DIR}/bench/octave/octave_floor.cpp
-  ${PROJECT_SOURCE_DIR}/term/huge_page_advice.cpp)
-target_include_directories(osmeric_octave_floor PRIVATE ${PROJECT_SOURCE_DIR})
+# Its huge-page advice is the plug-in's, with the call plan and threads it uses.
+add_library(osmeric_octave_floor MODULE ${PROJECT_SOURCE_DIR}/bench/octave/octave_floor.cpp)
 target_include_directories(osmeric_octave_floor SYSTEM PRIVATE ${OSMERIC_OCTAVE_INCLUDE_DIR})
-target_link_libraries(osmeric_octave_floor PRIVATE ${OSMERIC_OCTINTERP_LIBRARY} ${OSMERIC_LIBOCTAVE_LIBRARY})
+target_link_libraries(osmeric_octave_floor PRIVATE osmeric_term
+  ${OSMERIC_OCTINTERP_LIBRARY} ${OSMERIC_LIBOCTAVE_LIBRARY})
 set_target_properties(osmeric_octave_floor PROPERTIES
   PREFIX "" OUTPUT_NAME octave_floor SUFFIX ${OSMERIC_OCTAVE_SUFFIX}
   LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/octave-bench

@@ -1,6 +1,6 @@
-# What both macOS cross builds share, for the processor and oldest system
-# set by the toolchain file that includes this one (OSMERIC_MACOS_ARCH,
-# OSMERIC_MACOS_HEADERS). Debian's clang and ld64.lld make the bundle; the
+# What both macOS cross builds share, for the processor, its headers' name
+# and the oldest system set by the toolchain file that includes this one
+# (CMAKE_SYSTEM_PROCESSOR, OSMERIC_MACOS_HEADERS, CMAKE_OSX_DEPLOYMENT_TARGET). Debian's clang and ld64.lld make the bundle; the
 # C and C++ headers of macOS 11 and of libc++, and the libSystem stub, come
 # from Zig 0.11 (installed by `scripts/install-deps.sh macos`, pinned in
 # cmake/macos-toolchain/). The deliverable's own options (architecture,
@@ -27,9 +27,10 @@ find_program(CMAKE_AR NAMES llvm-ar-14 llvm-ar REQUIRED)
 find_program(CMAKE_RANLIB NAMES llvm-ranlib-14 llvm-ranlib REQUIRED)
 find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool-14 llvm-install-name-tool)
 
-# The headers: libc++ (its ABI as Apple's libc++.1.dylib has it, without
-# Apple's availability markings, which Zig's copy lacks the tables for),
-# the compiler's own, then macOS's for the processor.
+# The headers: libc++ (its ABI as Apple's libc++.1.dylib has it; Apple's
+# availability markings stay on, so that using what the oldest macOS's
+# libc++ lacks fails to compile), the compiler's own, then macOS's for the
+# processor.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-resource-dir
   OUTPUT_VARIABLE _osmeric_clang_resources OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(_osmeric_libc ${OSMERIC_ZIG_LIB}/libc/include)
@@ -39,16 +40,16 @@ set(_osmeric_headers
   "-isystem ${_osmeric_clang_resources}/include"
   "-isystem ${_osmeric_libc}/${OSMERIC_MACOS_HEADERS}-macos.11-none"
   "-isystem ${_osmeric_libc}/any-macos.11-any -isystem ${_osmeric_libc}/any-macos-any"
-  "-D_LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS -D_LIBCPP_ABI_VERSION=1"
+  "-D_LIBCPP_ABI_VERSION=1"
   "-D_LIBCPP_ABI_NAMESPACE=__1")
 list(JOIN _osmeric_headers " " _osmeric_headers)
 set(CMAKE_C_FLAGS_INIT "${_osmeric_headers}")
 set(CMAKE_CXX_FLAGS_INIT "${_osmeric_headers}")
 
-# Linked by ld64.lld through the compiler: the system's libraries are the
-# stubs in the build tree's macos-sdk/usr/lib/ (libSystem from Zig, libc++ our own), so
-# the bundle names /usr/lib/libSystem.B.dylib and /usr/lib/libc++.1.dylib.
-# They lie in a system root of the build tree whose SDKSettings.json names
+# Linked by ld64.lld through the compiler. The system's libraries are stubs
+# (libSystem from Zig, libc++ our own), so the bundle names
+# /usr/lib/libSystem.B.dylib and /usr/lib/libc++.1.dylib; they lie in a
+# system root of the build tree, macos-sdk/, whose SDKSettings.json names
 # macOS 11, the headers' version, which the linker records as the SDK.
 set(OSMERIC_MACOS_SDK ${CMAKE_BINARY_DIR}/macos-sdk)
 set(OSMERIC_MACOS_STUBS ${OSMERIC_MACOS_SDK}/usr/lib)

@@ -94,4 +94,5 @@ std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image) {
 void exportIntoFreshBlock(const CImg<float>& image, double* block, const CallPlan& plan) {
   adviseHugePages(block, image.size() * sizeof(double), plan);
   populate_maltlab_array(image, block, plan);
+  afterResultWritten(image.size() * sizeof(double), plan);
 }

@@ -195,5 +195,6 @@ void populate_maltlab_array(const CImg<float>& image, T* block, const CallPlan& 
 // The export into a block the host has just made for it, of the image's
 // element count: huge pages are asked for first, since the block is about to
 // be overwritten whole, and a host that maps a fresh array per call would
-// otherwise fault it in 4 KiB at a time.
+// otherwise fault it in 4 KiB at a time. Then afterResultWritten: the first
+// large result of a process readies the second call's memory.
 void exportIntoFreshBlock(const CImg<float>& image, double* block, const CallPlan& plan);

@@ -16,11 +16,12 @@
 # The file is removed and the page cache dropped at the end. The default
 # build's plug-in in build/; with OSMERIC_PARALLEL=1 the parallel build's in
 # build-parallel/.
+# OSMERIC_JOBS sets the builds' parallelism (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repetitions=${1:-5}
 shift $(($# ? 1 : 0))
-jobs=${OSMERIC_JOBS:-8}
+jobs=${OSMERIC_JOBS:-$(nproc)}
 if [ "${OSMERIC_PARALLEL:-0}" = 1 ]; then
   build=build-parallel
   cmake --preset linux-parallel >/dev/null

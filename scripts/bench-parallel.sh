@@ -8,9 +8,10 @@
 # PROCESSES defaults to the core count, CALLS (per median) to 5, ROUNDS to 3.
 # It builds both presets first (linux in build/, linux-parallel in
 # build-parallel/, which holds the benchmark: its own threads are the pool's).
+# OSMERIC_JOBS sets the builds' parallelism (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${OSMERIC_JOBS:-8}
+jobs=${OSMERIC_JOBS:-$(nproc)}
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j"$jobs" --target osmeric_volumetric osmeric_planar >/dev/null
 cmake --preset linux-parallel >/dev/null

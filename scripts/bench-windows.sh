@@ -9,11 +9,12 @@
 # 10 calls. Uses the trees of the test command: build, build-w32, build-w64.
 # Freed buffers serve the next call on every platform (bench/heap_reuse.h),
 # so that warm calls leave out the page faults of fresh memory.
+# OSMERIC_JOBS sets the builds' parallelism (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
 calls=${2:-10}
-jobs=${OSMERIC_JOBS:-4}
+jobs=${OSMERIC_JOBS:-$(nproc)}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs" --target osmeric_time >/dev/null

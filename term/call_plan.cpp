@@ -72,7 +72,7 @@ CallPlan planCall(const KernelOptions& options) {
 #else
   plan.maxThreads = 1;
 #endif
-  plan.termsPerThread = options.termsPerThread;
+  plan.addendsPerThread = options.addendsPerThread;
   plan.kernel = options.kernel;
   plan.integerPath = options.integerPath;
   plan.cancellation = options.cancellation;

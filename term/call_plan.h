@@ -1,31 +1,32 @@
 #pragma once
 // What a call fixes once, on its calling thread, before any of its steps
-// runs: the instruction set of its row kernels, the most threads it may use
-// and, once the image is known, the path its kernel takes. Every step (the
-// import, the integer check, the kernel, the export) takes its own count of
-// threads from the plan, never more than the plan allows.
+// runs: the instruction set of each family of kernels, the most threads it
+// may use, and the options its kernel's plan follows. Once the image is
+// known, the kernel's plan (kernel_plan.h) adds what follows from it: the
+// path, its threads, its blocks and its pieces between polls. Every step
+// (the import, the kernel, the export) takes this plan as an argument and
+// its own count of threads from it, never more than the plan allows; none
+// makes a plan of its own.
 #include <cstddef>
 
 #include "kernel_options.h"
-
-// The layered kernels' path, fixed in footprintTerm for the whole call, as
-// is the choice between them and the direct sum.
-enum class KernelPath {
-  Ordered,  // each sum in the order of visit
-  Integer,  // over running sums, exact for this image (integer_path.h)
-};
 
 struct RowKernels;
 struct TransposeKernels;
 
 struct CallPlan {
-  const InstructionSet* rowKernelSet;   // never null: the set whose row kernels run
-  const RowKernels* rowKernels;         // rowKernelSet's
-  const TransposeKernels* transposes;   // the import's and the export's
-  unsigned maxThreads;                   // at least 1; 1 unless the build has OSMERIC_PARALLEL
-  double termsPerThread;                 // KernelOptions::termsPerThread
+  // Read by the kernel's plan and the layered sums.
+  const InstructionSet* rowKernelSet;  // never null: the set whose row kernels run
+  const RowKernels* rowKernels;        // rowKernelSet's
+  // Read by the import and the export.
+  const TransposeKernels* transposes;
+  // Read through threadsFor by every step.
+  unsigned maxThreads;      // at least 1; 1 unless the build has OSMERIC_PARALLEL
+  double addendsPerThread;  // KernelOptions::addendsPerThread
+  // Read by the kernel's plan alone.
   KernelChoice kernel;
   IntegerPath integerPath;
+  // Read by the kernel step, which polls it.
   CancellationCheck cancellation;
 };
 
@@ -40,7 +41,7 @@ CallPlan planCall(const KernelOptions& options);
 std::size_t threadsFor(const CallPlan& plan, std::size_t units, double work,
                        double workPerThread);
 
-// The same with the plan's own termsPerThread, for the kernels' additions.
-inline std::size_t threadsForTerms(const CallPlan& plan, std::size_t units, double terms) {
-  return threadsFor(plan, units, terms, plan.termsPerThread);
+// The same with the plan's own addendsPerThread, for the kernels' additions.
+inline std::size_t threadsForAddends(const CallPlan& plan, std::size_t units, double addends) {
+  return threadsFor(plan, units, addends, plan.addendsPerThread);
 }

@@ -10,14 +10,14 @@
 
 // Work between two polls: about 16 Mi additions or element visits, some
 // milliseconds on the slowest path.
-constexpr long long kTermsPerPoll = 1ll << 24;
+constexpr long long kAddendsPerPoll = 1ll << 24;
 
 struct CancellationCheck {
   // Asked on the calling thread only: a host keeps its interrupt state there.
   bool (*requested)(const void* context) = nullptr;
   const void* context = nullptr;
   // Tests make it small, so that every way of splitting the work is taken.
-  long long termsPerPoll = kTermsPerPoll;
+  long long addendsPerPoll = kAddendsPerPoll;
 };
 
 class KernelCancelled : public std::exception {
@@ -31,7 +31,7 @@ class CancellationPoll {
  public:
   explicit CancellationPoll(const CancellationCheck& check) : check_(check) {}
 
-  long long termsPerPoll() const { return check_.termsPerPoll > 0 ? check_.termsPerPoll : 1; }
+  long long addendsPerPoll() const { return check_.addendsPerPoll > 0 ? check_.addendsPerPoll : 1; }
 
   // Never throws: for a calling thread that waits on the others.
   void askHost() {

@@ -19,12 +19,22 @@ struct OffsetRange {
 int diameterFromNumber(float number);
 
 // Name fixed by the plug-in's interface: the offsets examined on every axis.
-OffsetRange footprintBounds(int diameter);
+constexpr OffsetRange footprintBounds(int diameter) {
+  if (diameter <= 0) return {0, 0};  // also keeps -INT_MIN out of the formula
+  return {-(diameter / 2), (diameter + 1) / 2};
+}
 
 // Name fixed by the plug-in's interface: whether an offset is in the footprint.
 // s < g*g/4, evaluated in single precision exactly as the sums' order of
-// visit was fixed for: g*g as an int, then to float, then times 0.25f.
-bool inFootprint(int squaredLength, int diameter);
+// visit was fixed for: g*g as an int, then to float, then times 0.25f. The
+// row kernels' small footprints are built by it at compile time.
+constexpr bool inFootprint(int squaredLength, int diameter) {
+  // Wrapping product: identical to the signed one wherever that is defined.
+  const auto square = static_cast<std::int32_t>(static_cast<std::uint32_t>(diameter) *
+                                                static_cast<std::uint32_t>(diameter));
+  const float threshold = static_cast<float>(square) * 0.25f;
+  return static_cast<float>(squaredLength) < threshold;
+}
 
 // Largest |component| of a member, or -1 for the empty footprint.
 int footprintReach(int diameter);

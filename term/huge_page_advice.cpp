@@ -1,5 +1,6 @@
 #include "huge_page_advice.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -8,9 +9,12 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <time.h>
+#include <unistd.h>
 #endif
 
 namespace {
+
+std::atomic<bool> resultWritten{false};
 
 #if defined(__linux__)
 // Huge pages a thread must have to fault for the parallel build to start it.
@@ -21,6 +25,12 @@ std::chrono::nanoseconds threadTime() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Memory the system has free now, page cache not counted.
+std::size_t freeMemoryBytes() {
+  const long pages = sysconf(_SC_AVPHYS_PAGES), pageBytes = sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageBytes > 0 ? static_cast<std::size_t>(pages) * pageBytes : 0;
 }
 #endif
 
@@ -42,17 +52,18 @@ void adviseHugePages(void* data, std::size_t bytes, const CallPlan& plan) {
   // The allocator hands out the blocks freed last first, and a block may
   // come slow: compacted on the spot, or memory that a virtual machine's
   // host took back. So the advised pages are faulted here, each thread's
-  // share in order, and once a share's pages have taken more of its
-  // thread's time than the 4 KiB faults they replace, the rest of the share
-  // goes without the advice. Time a thread spends preempted does not count.
-  // The buffer is about to be overwritten.
+  // share in order, and (past the first result) once a share's pages have
+  // taken more of its thread's time than the 4 KiB faults they replace, the
+  // rest of the share goes without the advice. Time a thread spends
+  // preempted does not count. The buffer is about to be overwritten.
+  const bool timed = firstResultWritten();
   const std::size_t threads = threadsFor(plan, pages, static_cast<double>(pages), kPagesPerThread);
   runUnits(pages, threads, [&](std::size_t, std::size_t firstPage, std::size_t endPage) {
     const std::chrono::nanoseconds start = threadTime();
     for (std::size_t page = firstPage; page < endPage; ++page) {
       char* const at = inside.first + page * kHugePageBytes;
       *static_cast<volatile char*>(at) = 0;
-      if (threadTime() - start > (page - firstPage + 1) * kSlowHugePageFault) {
+      if (timed && threadTime() - start > (page - firstPage + 1) * kSlowHugePageFault) {
         if (page + 1 < endPage)
           madvise(at + kHugePageBytes, (endPage - page - 1) * kHugePageBytes, MADV_NOHUGEPAGE);
         return;
@@ -62,4 +73,27 @@ void adviseHugePages(void* data, std::size_t bytes, const CallPlan& plan) {
 #else
   (void)data, (void)bytes, (void)plan;
 #endif
+}
+
+bool firstResultWritten() { return resultWritten.load(std::memory_order_relaxed); }
+
+void afterResultWritten(std::size_t bytes, const CallPlan& plan) {
+  if (bytes < kHugePageAdviceBytes || firstResultWritten()) return;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes <= freeMemoryBytes() / 2) {
+    // A mapping of its own, so that unmapping it hands its huge pages back
+    // at once; where the mapping is refused (an address-space limit), the
+    // second call meets new memory as it would have.
+    const std::size_t mapped = bytes + kHugePageBytes;
+    void* const block =
+        mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block != MAP_FAILED) {
+      adviseHugePages(block, mapped, plan);  // still untimed: no result yet
+      munmap(block, mapped);
+    }
+  }
+#else
+  (void)plan;
+#endif
+  resultWritten.store(true, std::memory_order_relaxed);
 }

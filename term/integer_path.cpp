@@ -11,14 +11,14 @@ bool integerPathPays(int memberCount, int runCount) {
   return static_cast<long long>(memberCount) > 8 * static_cast<long long>(runCount);
 }
 
-float integerTermLimit(int memberCount) {
+float integerAddendLimit(int memberCount) {
   // floor(2^24 / count): the terms are integers, so this is the bound itself.
   return memberCount > 0 ? static_cast<float>((1 << 24) / memberCount) : 0.0f;
 }
 
 bool integerPathApplies(const RowKernels& kernels, const float* values, std::size_t count,
                         int memberCount) {
-  return memberCount > 0 && kernels.termsAreIntegers(values, count, integerTermLimit(memberCount));
+  return memberCount > 0 && kernels.addendsAreIntegers(values, count, integerAddendLimit(memberCount));
 }
 
 namespace {
@@ -30,24 +30,13 @@ constexpr double kIntegerCheckValuesPerThread = 1024.0 * 1024;
 
 }  // namespace
 
-bool integerPathTaken(const float* input, const LayerGeometry& g, int members, int runs,
+bool integerPathExact(const float* input, const LayerGeometry& g, int members,
                       const CallPlan& plan, CancellationPoll& cancel) {
-  switch (plan.integerPath) {
-    case IntegerPath::Never:
-      return false;
-    case IntegerPath::Always:
-      return true;
-    case IntegerPath::Detect:
-      if (!integerPathPays(members, runs)) return false;
-      break;
-    case IntegerPath::WhereExact:
-      break;
-  }
   // The layers of a channel that the kernel reads lie in one stretch, looked
   // at in pieces, on the call's threads when the image is large.
   const std::size_t read = g.inputLayerStride * g.layers;
   const std::size_t piece =
-      std::min(kIntegerCheckPiece, static_cast<std::size_t>(cancel.termsPerPoll()));
+      std::min(kIntegerCheckPiece, static_cast<std::size_t>(cancel.addendsPerPoll()));
   const std::size_t pieces = (read + piece - 1) / piece;
   // An image that is not one of integers mostly shows it in its first
   // values: piece 0 is looked at before any worker is woken for the rest,

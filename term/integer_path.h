@@ -20,14 +20,14 @@ class CancellationPoll;
 bool integerPathPays(int memberCount, int runCount);
 
 // The largest |1 - v| for which the integer path stays exact.
-float integerTermLimit(int memberCount);
+float integerAddendLimit(int memberCount);
 
 // One pass over the `count` values the kernel reads of one channel.
 bool integerPathApplies(const RowKernels& kernels, const float* values, std::size_t count,
                         int memberCount);
 
-// Whether the layered kernels take the integer path in this call, as the
-// plan's integerPath asks: where it must be exact, after one pass over the
+// Whether the integer path is exact for this image: one pass over the
 // values the kernels read, on the call's threads when the image is large.
-bool integerPathTaken(const float* input, const LayerGeometry& geometry, int memberCount,
-                      int runCount, const CallPlan& plan, CancellationPoll& cancel);
+// The kernel's plan (kernel_plan.h) asks it where the path is in question.
+bool integerPathExact(const float* input, const LayerGeometry& geometry, int memberCount,
+                      const CallPlan& plan, CancellationPoll& cancel);

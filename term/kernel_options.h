@@ -42,7 +42,7 @@ struct KernelOptions {
   // Additions a thread must have to be worth waking: several times what
   // handing a step to the kept workers costs, at the fastest instruction
   // set. A call below twice this stays on the caller's thread.
-  double termsPerThread = 32.0 * 1024 * 1024;
+  double addendsPerThread = 32.0 * 1024 * 1024;
   // None by default: the call runs to its end.
   CancellationCheck cancellation;
 };

@@ -7,16 +7,16 @@
 #define OSMERIC_SSE2_SCAN 1
 #endif
 
-void padTermRow(const float* source, int width, int reach, const MirrorTable& mirrorX,
-                float* row, std::size_t rowLength, TermsOf termsOf) {
+void padAddendRow(const float* source, int width, int reach, const MirrorTable& mirrorX,
+                float* row, std::size_t rowLength, AddendsOf addendsOf) {
   for (int j = 0; j < reach; ++j) row[j] = 1.0f - source[mirrorX(j - reach)];
   float* interior = row + reach;
-  termsOf(source, static_cast<std::size_t>(width), interior);
+  addendsOf(source, static_cast<std::size_t>(width), interior);
   for (int j = 0; j < reach; ++j) interior[width + j] = 1.0f - source[mirrorX(width + j)];
   std::fill(interior + width + reach, row + rowLength, 0.0f);
 }
 
-void prefixTermRow(const float* source, int width, int reach, const MirrorTable& mirrorX,
+void prefixAddendRow(const float* source, int width, int reach, const MirrorTable& mirrorX,
                    std::uint32_t* sums, std::size_t rowLength) {
   std::uint32_t sum = 0;
   std::size_t j = 0;

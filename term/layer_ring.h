@@ -121,15 +121,15 @@ class LayerRing {
   std::vector<Key> held_;
 };
 
-// terms[i] = 1 - values[i]: the row kernels' own (RowKernels::termsOf).
-using TermsOf = void (*)(const float* values, std::size_t count, float* terms);
+// terms[i] = 1 - values[i]: the row kernels' own (RowKernels::addendsOf).
+using AddendsOf = void (*)(const float* values, std::size_t count, float* terms);
 
 // The padded terms of one input row of `width` pixels.
-void padTermRow(const float* source, int width, int reach, const MirrorTable& mirrorX,
-                float* row, std::size_t rowLength, TermsOf termsOf);
+void padAddendRow(const float* source, int width, int reach, const MirrorTable& mirrorX,
+                float* row, std::size_t rowLength, AddendsOf addendsOf);
 
 // Running sums of the same padded terms, which must all be integers of at
 // most 2^24 in magnitude: sums[j] = term[0] + ... + term[j - 1], wrapping.
 // rowLength + 1 entries.
-void prefixTermRow(const float* source, int width, int reach, const MirrorTable& mirrorX,
+void prefixAddendRow(const float* source, int width, int reach, const MirrorTable& mirrorX,
                    std::uint32_t* sums, std::size_t rowLength);

@@ -4,7 +4,9 @@
 
 #include "footprint.h"
 #include "image_allocation.h"
-#include "footprint_term.h"
+#include "cancellation.h"
+#include "footprint_sums.h"
+#include "kernel_plan.h"
 
 CImg<float> planeDiscTerm(const CImg<float>& input, int diameter) {
   return planeDiscTerm(input, diameter, KernelOptions());
@@ -27,6 +29,9 @@ CImg<float> planeDiscTerm(const CImg<float>& input, int diameter, const CallPlan
   const std::size_t plane = static_cast<std::size_t>(W) * H;
   const LayerGeometry geometry{W, 1, H, C, static_cast<std::size_t>(W), plane * D,
                                static_cast<std::size_t>(W), plane};
-  footprintTerm(input.data(), result.data(), geometry, Footprint::Disc, diameter, plan);
+  CancellationPoll cancel(plan.cancellation);
+  const KernelPlan kernel =
+      planKernel(input.data(), geometry, Footprint::Disc, diameter, plan, cancel);
+  sumOverFootprint(kernel, input.data(), result.data(), cancel);
   return result;
 }

@@ -59,9 +59,9 @@ struct RowKernels {
                         std::size_t pixels, float* rows, std::size_t rowStride);
   // terms[i] = 1 - values[i] for i < count, each rounded once: the rows of
   // the ring, at the set's full width.
-  void (*termsOf)(const float* values, std::size_t count, float* terms);
+  void (*addendsOf)(const float* values, std::size_t count, float* terms);
   // Whether every 1 - v is an integer of magnitude at most limit.
-  bool (*termsAreIntegers)(const float* values, std::size_t count, float limit);
+  bool (*addendsAreIntegers)(const float* values, std::size_t count, float limit);
 };
 
 // The row kernels of the set `isa`, defined in its own file.

@@ -6,7 +6,7 @@
 #include <immintrin.h>
 
 namespace {
-struct Avx2 : ScalarTerm {
+struct Avx2 : ScalarIntegrality {
   using F = __m256;
   using I = __m256i;
   static constexpr int kWidth = 8;

@@ -8,7 +8,7 @@
 #include "avx512_intrinsics.h"
 
 namespace {
-struct Avx512 : ScalarTerm {
+struct Avx512 : ScalarIntegrality {
   using F = __m512;
   using I = __m512i;
   static constexpr int kWidth = 16;

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 
 namespace {
-struct Sse2 : ScalarTerm {
+struct Sse2 : ScalarIntegrality {
   using F = __m128;
   using I = __m128i;
   static constexpr int kWidth = 4;
@@ -66,7 +66,7 @@ OSMERIC_DEFINE_ROW_KERNELS(baseline, Sse2, 2, 3, 2)
 #else
 
 namespace {
-struct Scalar : ScalarTerm {
+struct Scalar : ScalarIntegrality {
   using F = float;
   using I = std::uint32_t;
   static constexpr int kWidth = 1;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "row_accumulation.h"
+#include "small_footprints.h"
 
 #if defined(__GNUC__)
 #define OSMERIC_ALWAYS_INLINE inline __attribute__((always_inline))
@@ -39,7 +40,7 @@ OSMERIC_ALWAYS_INLINE void forEachBlock(std::size_t pixels, Block block) {
 }
 
 template <class Ops, int K, int V, unsigned Rows>
-OSMERIC_ALWAYS_INLINE void addTerms(typename Ops::F (&sum)[K][V], const float* p, int length) {
+OSMERIC_ALWAYS_INLINE void addAddends(typename Ops::F (&sum)[K][V], const float* p, int length) {
   constexpr int N = Ops::kWidth;
   constexpr bool shared = (Rows & (Rows - 1)) != 0;
   for (int i = 0; i < length; ++i, ++p)
@@ -60,11 +61,11 @@ OSMERIC_ALWAYS_INLINE void addTerms(typename Ops::F (&sum)[K][V], const float* p
 // A segment whose rows are not one stretch of consecutive rows: each row
 // on its own, which keeps every row's order.
 template <class Ops, int K, int V, int k = 0>
-OSMERIC_ALWAYS_INLINE void addTermsRowByRow(typename Ops::F (&sum)[K][V], const float* p,
+OSMERIC_ALWAYS_INLINE void addAddendsRowByRow(typename Ops::F (&sum)[K][V], const float* p,
                                             int length, unsigned rows) {
   if constexpr (k < K) {
-    if ((rows >> k) & 1u) addTerms<Ops, K, V, 1u << k>(sum, p, length);
-    addTermsRowByRow<Ops, K, V, k + 1>(sum, p, length, rows);
+    if ((rows >> k) & 1u) addAddends<Ops, K, V, 1u << k>(sum, p, length);
+    addAddendsRowByRow<Ops, K, V, k + 1>(sum, p, length, rows);
   }
 }
 
@@ -86,7 +87,7 @@ void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, 
 #define OSMERIC_ROWS_CASE(r)                                                         \
   case r:                                                                            \
     if constexpr ((r) < (1u << K))                                                   \
-      addTerms<Ops, K, V, (r)>(sum, p, length);                                      \
+      addAddends<Ops, K, V, (r)>(sum, p, length);                                      \
     break;
       // Every stretch of consecutive rows among eight.
       OSMERIC_ROWS_CASE(1) OSMERIC_ROWS_CASE(2) OSMERIC_ROWS_CASE(4) OSMERIC_ROWS_CASE(8)
@@ -102,81 +103,13 @@ void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, 
       OSMERIC_ROWS_CASE(127) OSMERIC_ROWS_CASE(254) OSMERIC_ROWS_CASE(255)
 #undef OSMERIC_ROWS_CASE
       default:
-        addTermsRowByRow<Ops, K, V>(sum, p, length, segments[s].rows);
+        addAddendsRowByRow<Ops, K, V>(sum, p, length, segments[s].rows);
         break;
     }
   }
   for (int k = 0; k < K; ++k)
     for (int v = 0; v < V; ++v) Ops::store(rows + k * rowStride + v * N, sum[k][v]);
 }
-
-// The small footprints, whose segments are few and short: there the switch
-// between segments costs more than their adds. Their schedules are built
-// here at compile time, by the same rule as scheduleRows (per step, middle
-// offset and dx, the rows whose footprint holds that member, in stretches of
-// one set of rows), so that a block runs as straight-line code.
-constexpr bool smallMember(int squaredLength, int diameter) {
-  // inFootprint, exact for these diameters.
-  return static_cast<float>(squaredLength) < static_cast<float>(diameter * diameter) * 0.25f;
-}
-
-// The next member along dx of a compile-time schedule, read by the row set
-// `rows` (none: no member there): one more term of the last segment while
-// the set stays the same, else a new segment, whose place place(i) records.
-template <class Schedule, class Place>
-constexpr void addMember(Schedule& schedule, unsigned rows, unsigned& previous, Place place) {
-  if (rows != 0 && rows == previous) {
-    ++schedule.length[schedule.count - 1];
-  } else if (rows != 0) {
-    schedule.length[schedule.count] = 1;
-    schedule.rows[schedule.count] = rows;
-    place(schedule.count);
-    ++schedule.count;
-  }
-  previous = rows;
-}
-
-constexpr int kMaxUnrolledSegments = 64;  // disc of diameter 9, six rows: 54
-
-struct UnrolledSchedule {
-  int count = 0;
-  int length[kMaxUnrolledSegments] = {};
-  unsigned rows[kMaxUnrolledSegments] = {};
-  // Where each segment reads: its step, middle offset and first dx.
-  int step[kMaxUnrolledSegments] = {};
-  int middle[kMaxUnrolledSegments] = {};
-  int dxFirst[kMaxUnrolledSegments] = {};
-};
-
-// Ball: layers dz, rows dy; disc: layers dy, one row.
-constexpr UnrolledSchedule unrolledSchedule(int diameter, bool ball, int rowsInFlight) {
-  UnrolledSchedule schedule;
-  const int lo = -(diameter / 2), hi = (diameter + 1) / 2;
-  for (int step = lo; step < hi + rowsInFlight - 1; ++step)
-    for (int middle = ball ? lo : 0; middle < (ball ? hi : 1); ++middle) {
-      unsigned previous = 0;
-      for (int dx = lo; dx < hi; ++dx) {
-        unsigned rows = 0;
-        for (int k = 0; k < rowsInFlight; ++k) {
-          const int outer = step - k;
-          if (outer >= lo && outer < hi &&
-              smallMember(outer * outer + middle * middle + dx * dx, diameter))
-            rows |= 1u << k;
-        }
-        addMember(schedule, rows, previous, [&](int i) {
-          schedule.step[i] = step;
-          schedule.middle[i] = middle;
-          schedule.dxFirst[i] = dx;
-        });
-      }
-    }
-  return schedule;
-}
-
-template <int Diameter, bool Ball, int K>
-struct Unrolled {
-  static constexpr UnrolledSchedule schedule = unrolledSchedule(Diameter, Ball, K);
-};
 
 // Keeps every sum of a block in its register at this point of the block.
 // Left alone, the compiler defers whole chains of a row's adds to its store
@@ -198,7 +131,7 @@ void unrolledBlock(const RowSegment* segments, std::size_t x, float* rows, std::
   typename Ops::F sum[K][V];
   for (int k = 0; k < K; ++k)
     for (int v = 0; v < V; ++v) sum[k][v] = Ops::zero();
-  ((addTerms<Ops, K, V, U::schedule.rows[I]>(sum, segments[I].source + x, U::schedule.length[I]),
+  ((addAddends<Ops, K, V, U::schedule.rows[I]>(sum, segments[I].source + x, U::schedule.length[I]),
     pin ? pinSums<Ops, K, V>(sum) : void()),
    ...);
   for (int k = 0; k < K; ++k)
@@ -249,68 +182,6 @@ UnrolledBlock unrolledFor(const RowSegment* segments, std::size_t count) {
 template <int K, int V>
 constexpr int kSmallBallVectors = K >= 6 ? 1 : V;
 
-// Two middle rows m and m + 1 of the ball of 3 at once: at every step they
-// read the padded rows m - 1 .. m + 2, two of them shared, so each row
-// loaded serves both and the block holds twice the sums. Bit k of a
-// segment's rows is row k of middle row m, bit K + k row k of m + 1; within
-// a step the rows are read in ascending order and dx ascending within a
-// row, which is each pixel's own order of visit (middle = row - j).
-constexpr int kPairedBallDiameter = 3;
-constexpr int kPairedSpan = 4;  // padded rows m - 1 .. m + 2
-constexpr int kMaxPairedSegments = 128;
-
-struct PairedSchedule {
-  int count = 0;
-  int source[kMaxPairedSegments] = {};  // step index * kPairedSpan + row index
-  int dxFirst[kMaxPairedSegments] = {};
-  int length[kMaxPairedSegments] = {};
-  unsigned rows[kMaxPairedSegments] = {};
-};
-
-constexpr PairedSchedule pairedBallSchedule(int rowsInFlight) {
-  PairedSchedule schedule;
-  constexpr int d = kPairedBallDiameter, lo = -(d / 2), hi = (d + 1) / 2;
-  for (int step = lo; step < hi + rowsInFlight - 1; ++step)
-    for (int row = lo; row < hi + 1; ++row) {
-      unsigned previous = 0;
-      for (int dx = lo; dx < hi; ++dx) {
-        unsigned rows = 0;
-        for (int j = 0; j < 2; ++j)
-          for (int k = 0; k < rowsInFlight; ++k) {
-            const int outer = step - k, middle = row - j;
-            if (outer >= lo && outer < hi && middle >= lo && middle < hi &&
-                smallMember(outer * outer + middle * middle + dx * dx, d))
-              rows |= 1u << (j * rowsInFlight + k);
-          }
-        addMember(schedule, rows, previous, [&](int i) {
-          schedule.source[i] = (step - lo) * kPairedSpan + (row - lo);
-          schedule.dxFirst[i] = dx;
-        });
-      }
-    }
-  return schedule;
-}
-
-template <int K>
-struct PairedBall {
-  static constexpr PairedSchedule schedule = pairedBallSchedule(K);
-  static constexpr int kSteps = kPairedBallDiameter + K - 1;
-};
-
-// Whether the single row's schedule names every padded row the pair reads
-// but the last, which is one row further on than the one before it.
-template <int K>
-constexpr bool singleScheduleCoversPair() {
-  using U = Unrolled<kPairedBallDiameter, true, K>;
-  bool seen[PairedBall<K>::kSteps * kPairedSpan] = {};
-  for (int i = 0; i < U::schedule.count; ++i)
-    seen[(U::schedule.step[i] + 1) * kPairedSpan + U::schedule.middle[i] + 1] = true;
-  for (int s = 0; s < PairedBall<K>::kSteps; ++s)
-    for (int r = 0; r + 1 < kPairedSpan; ++r)
-      if (!seen[s * kPairedSpan + r]) return false;
-  return true;
-}
-
 template <class Ops, int K, int V, std::size_t... I>
 void pairedBlock(const float* const* sources, std::size_t x, float* rows, std::size_t rowStride,
                  std::size_t rowStep, std::index_sequence<I...>) {
@@ -320,7 +191,7 @@ void pairedBlock(const float* const* sources, std::size_t x, float* rows, std::s
   for (int k = 0; k < 2 * K; ++k)
     for (int v = 0; v < V; ++v) sum[k][v] = Ops::zero();
   constexpr bool pin = 2 * K * V >= kPinnedSums;
-  ((addTerms<Ops, 2 * K, V, P::schedule.rows[I]>(
+  ((addAddends<Ops, 2 * K, V, P::schedule.rows[I]>(
         sum, sources[P::schedule.source[I]] + P::schedule.dxFirst[I] + x, P::schedule.length[I]),
     pin ? pinSums<Ops, 2 * K, V>(sum) : void()),
    ...);
@@ -417,7 +288,7 @@ void addPrefixRunsWith(const PrefixRun* runs, std::size_t count, std::size_t x0,
 // The ring's rows, filled at the set's width: the fill runs as long as a
 // copy of the input, a large share of the small diameters' time.
 template <class Ops>
-void termsOfWith(const float* values, std::size_t count, float* terms) {
+void addendsOfWith(const float* values, std::size_t count, float* terms) {
   constexpr int N = Ops::kWidth;
   constexpr std::size_t chunk = 4 * N;
   const typename Ops::F one = Ops::one();
@@ -430,7 +301,7 @@ void termsOfWith(const float* values, std::size_t count, float* terms) {
 }
 
 template <class Ops>
-bool termsAreIntegersWith(const float* values, std::size_t count, float limit) {
+bool addendsAreIntegersWith(const float* values, std::size_t count, float limit) {
   constexpr int N = Ops::kWidth;
   constexpr std::size_t chunk = 4 * N;
   std::size_t i = 0;
@@ -445,7 +316,7 @@ bool termsAreIntegersWith(const float* values, std::size_t count, float limit) {
 }
 
 // The scalar side every instruction set shares for the tail of a pass.
-struct ScalarTerm {
+struct ScalarIntegrality {
   static bool integralWithinOne(float value, float limit) {
     const float term = 1.0f - value;
     const float magnitude = term < 0.0f ? -term : term;
@@ -472,6 +343,6 @@ struct ScalarTerm {
   namespace isa {                                                                          \
   const RowKernels rowKernels = {K, addSegmentsWith<Ops, K, V>, addSegmentPairsWith<Ops, K>,   \
                                  addPrefixRunsWith<Ops, K, W>,                              \
-                                 termsOfWith<Ops>, termsAreIntegersWith<Ops>};              \
+                                 addendsOfWith<Ops>, addendsAreIntegersWith<Ops>};              \
   }
 #endif

@@ -6,7 +6,7 @@
 #include <arm_neon.h>
 
 namespace {
-struct Neon : ScalarTerm {
+struct Neon : ScalarIntegrality {
   using F = float32x4_t;
   using I = uint32x4_t;
   static constexpr int kWidth = 4;

@@ -103,7 +103,7 @@ struct Avx512Blocks {
                             _mm512_cvtps_pd(high));
     }
   }
-  // The shifted export's blocks (transpose_impl.h, exportShifted): host
+  // The shifted export's blocks (transpose_staged.h, exportShifted): host
   // columns whose elements all start `head` (1 to 7) elements before a
   // line. Each column's next eight doubles and the eight before them make
   // the line that ends `head` elements into the eight: one permutation, one

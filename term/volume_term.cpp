@@ -4,7 +4,9 @@
 
 #include "footprint.h"
 #include "image_allocation.h"
-#include "footprint_term.h"
+#include "cancellation.h"
+#include "footprint_sums.h"
+#include "kernel_plan.h"
 
 CImg<float> volumeBallTerm(const CImg<float>& input, int diameter) {
   return volumeBallTerm(input, diameter, KernelOptions());
@@ -23,6 +25,9 @@ CImg<float> volumeBallTerm(const CImg<float>& input, int diameter, const CallPla
   // Layers are slices, their rows the lines of the slice.
   const std::size_t slice = static_cast<std::size_t>(W) * H, channel = slice * D;
   const LayerGeometry geometry{W, H, D, C, slice, channel, slice, channel};
-  footprintTerm(input.data(), result.data(), geometry, Footprint::Ball, diameter, plan);
+  CancellationPoll cancel(plan.cancellation);
+  const KernelPlan kernel =
+      planKernel(input.data(), geometry, Footprint::Ball, diameter, plan, cancel);
+  sumOverFootprint(kernel, input.data(), result.data(), cancel);
   return result;
 }

@@ -19,7 +19,7 @@
 
 #include "host_call.h"
 #include "term/cimg_config.h"
-#include "term/footprint_term.h"
+#include "term/kernel_plan.h"
 #include "term/member_runs.h"
 #include "term/instruction_sets.h"
 

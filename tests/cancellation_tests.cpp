@@ -104,11 +104,11 @@ TEST_P(EveryPath, PollingOftenKeepsTheBits) {
   KernelOptions plain = optionsOf(c, CountingCheck());
   plain.cancellation = CancellationCheck();
   const CImg<float> expected = termOf(c, input, plain);
-  for (long long termsPerPoll : {1ll, 7ll, 1000ll}) {
+  for (long long addendsPerPoll : {1ll, 7ll, 1000ll}) {
     CountingCheck never;
     KernelOptions often = optionsOf(c, never);
-    often.cancellation.termsPerPoll = termsPerPoll;
-    EXPECT_TRUE(sameBits(termOf(c, input, often), expected)) << "every " << termsPerPoll;
+    often.cancellation.addendsPerPoll = addendsPerPoll;
+    EXPECT_TRUE(sameBits(termOf(c, input, often), expected)) << "every " << addendsPerPoll;
   }
 }
 

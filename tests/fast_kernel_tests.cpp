@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "term/footprint.h"
-#include "term/footprint_term.h"
+#include "term/kernel_plan.h"
 #include "term/integer_path.h"
 #include "term/kernel_options.h"
 #include "term/member_runs.h"
@@ -73,7 +73,7 @@ CImg<float> makeImage(const Shape& s, Fill fill, int memberCount, unsigned seed)
   std::mt19937 random(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   std::uniform_int_distribution<int> label(-3, 200);
-  const float limit = integerTermLimit(memberCount);
+  const float limit = integerAddendLimit(memberCount);
   for (std::size_t i = 0; i < image.size(); ++i) {
     float& v = image[i];
     switch (fill) {
@@ -113,7 +113,7 @@ std::vector<KernelOptions> everyPath(bool integerQualifies) {
         o.instructionSet = &set;
         o.integerPath = p;
         o.threads = threads;
-        o.termsPerThread = 1;  // threads even for these small images
+        o.addendsPerThread = 1;  // threads even for these small images
         paths.push_back(o);
       }
     }
@@ -202,7 +202,7 @@ TEST(IntegerPath, QualifiesExactlyUpToTheBound) {
                {Variant::Plane, 3},  {Variant::Plane, 5},  {Variant::Plane, 31}};
   for (const auto& c : cases) {
     const int count = members(c.variant, c.g);
-    const float limit = integerTermLimit(count);
+    const float limit = integerAddendLimit(count);
     SCOPED_TRACE("g = " + std::to_string(c.g) + ", members " + std::to_string(count));
     EXPECT_LE(double(limit) * count, double(1 << 24));
     EXPECT_GT((double(limit) + 1) * count, double(1 << 24));

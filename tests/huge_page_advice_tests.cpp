@@ -1,15 +1,26 @@
-// The huge-page advice: the huge pages it finds inside a buffer, and a
-// buffer that comes out of the advice as the caller left it but for the
-// zeros it is allowed to write.
+// The huge-page advice: the huge pages it finds inside a buffer, a buffer
+// that comes out of the advice as the caller left it but for the zeros it
+// is allowed to write, and the first result of a process, which leaves the
+// address space as it found it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "term/huge_page_advice.h"
 
 namespace {
+
+// The process's address space in KiB (VmSize), or -1 where there is none to read.
+long addressSpaceKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+  return -1;
+}
 
 TEST(HugePageAdvice, LeavesTheBufferAsItWasButForZerosAtHugePageStarts) {
   for (const std::size_t bytes : {kHugePageAdviceBytes / 2, kHugePageAdviceBytes * 3 + 12345}) {
@@ -26,6 +37,26 @@ TEST(HugePageAdvice, LeavesTheBufferAsItWasButForZerosAtHugePageStarts) {
       if (buffer[i] != 0xA5 && !(advised && pageStart && buffer[i] == 0))
         FAIL() << bytes << "-byte buffer: byte " << i << " changed to " << int(buffer[i]);
     }
+  }
+}
+
+// In one process, in this order: a result below the advice's size leaves
+// the process before its first result; the next ones mark it.
+TEST(HugePageAdvice, TheFirstLargeResultIsMarkedAndLeavesTheAddressSpaceAsItWas) {
+  const struct {
+    std::size_t bytes;
+    bool written;
+  } cases[] = {
+      {kHugePageAdviceBytes / 2, false},
+      {kHugePageAdviceBytes + 12345, true},
+      {kHugePageAdviceBytes * 2, true},
+  };
+  const CallPlan plan = planCall(KernelOptions());
+  for (const auto& c : cases) {
+    const long before = addressSpaceKiB();
+    afterResultWritten(c.bytes, plan);
+    EXPECT_EQ(addressSpaceKiB(), before) << c.bytes << " bytes";
+    EXPECT_EQ(firstResultWritten(), c.written) << c.bytes << " bytes";
   }
 }
 

@@ -187,7 +187,7 @@ CImg<float> termOf(const ThreadedCase& k, const CImg<float>& image, unsigned thr
   o.kernel = k.kernel;
   o.integerPath = k.integerPath;
   o.threads = threads;
-  o.termsPerThread = 1;  // threads even for these small images
+  o.addendsPerThread = 1;  // threads even for these small images
   return k.variant == Variant::Volume ? volumeBallTerm(image, k.diameter, o)
                                       : planeDiscTerm(image, k.diameter, o);
 }
@@ -261,7 +261,7 @@ TEST(ThreadedKernel, OneValueThatIsNoIntegerInAnyPieceKeepsTheOrderedSum) {
   for (float& v : mask) v = v < 0.5f ? 0.0f : 1.0f;
   KernelOptions o;
   o.integerPath = IntegerPath::WhereExact;
-  o.termsPerThread = 1;
+  o.addendsPerThread = 1;
   o.threads = 8;
   const std::size_t plane = static_cast<std::size_t>(w) * h;
   for (std::size_t at : {std::size_t{0}, plane / 2, plane + 70000, 2 * plane - 1}) {

@@ -1,4 +1,4 @@
-#include "direct_term.h"
+#include "direct_sums.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,10 +8,12 @@
 #include "mirror_table.h"
 #include "parallel_units.h"
 
-void directTerm(const float* input, float* output, const LayerGeometry& g, Footprint footprint,
-                int diameter, const CallPlan& plan, CancellationPoll& cancel) {
+void directSums(const KernelPlan& plan, const float* input, float* output,
+                CancellationPoll& cancel) {
+  const LayerGeometry& g = plan.geometry;
+  const int diameter = plan.diameter;
   const OffsetRange range = footprintBounds(diameter);
-  const OffsetRange middles = middleOffsetRange(footprint, diameter);
+  const OffsetRange middles = middleOffsetRange(plan.footprint, diameter);
   // Every offset of the range is looked up, members or not.
   const int reach = std::max(-range.lo, range.hi - 1);
   const MirrorTable mirrorX(g.width, reach), mirrorRows(g.rowsPerLayer, reach),
@@ -20,12 +22,8 @@ void directTerm(const float* input, float* output, const LayerGeometry& g, Footp
   // Each output row is a unit of work.
   const std::size_t rowsPerChannel = static_cast<std::size_t>(g.layers) * g.rowsPerLayer;
   const std::size_t rows = rowsPerChannel * g.channels;
-  const double span = std::max(range.hi - range.lo, 0);
-  const double candidates = span * span * (footprint == Footprint::Ball ? span : 1.0);
-  const std::size_t threads =
-      threadsForTerms(plan, rows, static_cast<double>(rows) * width * candidates);
   runUnits(
-      rows, threads,
+      rows, plan.threads,
       [&](std::size_t worker, std::size_t first, std::size_t end) {
         const bool callingThread = worker == 0;
         // One pixel of a large ball takes hours, so the count of work since
@@ -44,7 +42,7 @@ void directTerm(const float* input, float* output, const LayerGeometry& g, Footp
               const float* layer = input + g.inputChannelStride * c +
                                    g.inputLayerStride * mirrorLayers(o + outer);
               for (int middle = middles.lo; middle < middles.hi; ++middle) {
-                if (++sincePoll >= cancel.termsPerPoll()) {
+                if (++sincePoll >= cancel.addendsPerPoll()) {
                   cancel.poll(callingThread);
                   sincePoll = 0;
                 }
