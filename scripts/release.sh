@@ -17,10 +17,11 @@
 # the commit's time in every compile, link and pack, the compilers map the
 # source and build paths away (OSMERIC_REPRODUCIBLE), and the archives list
 # their entries sorted, with that time, fixed modes and no owner.
+#   --out DIR   write the archives there instead of into dist/
 #   --work DIR  build there (kept) instead of in a temporary folder (removed)
 #   --jobs N    parallel jobs per build (default: OSMERIC_JOBS, else all cores)
 set -euo pipefail
-usage() { sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0" >&2; exit 2; }
+usage() { sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0" >&2; exit "$1"; }
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/dist
@@ -31,8 +32,8 @@ while (($#)); do
     --out) out=${2:?--out needs a folder}; shift 2 ;;
     --work) work=${2:?--work needs a folder}; shift 2 ;;
     --jobs) jobs=${2:?--jobs needs a number}; shift 2 ;;
-    -h|--help) usage ;;
-    *) echo "release.sh: unknown argument $1" >&2; usage ;;
+    -h|--help) usage 0 ;;
+    *) echo "release.sh: unknown argument $1" >&2; usage 2 ;;
   esac
 done
 
@@ -130,13 +131,13 @@ build windows-x64 osmeric_volumetric
 build macos-x64 osmeric_planar
 build macos-arm64 osmeric_planar
 
-ball=ball members=19
-disc=disc planar=9
-pack_zip glnxa64 build Osmeric.mexa64 "64-bit Linux" "$ball" "$members"
-pack_zip win32 build-w32 Osmeric.mexw32 "32-bit Windows" "$ball" "$members"
-pack_zip win64 build-w64 Osmeric.mexw64 "64-bit Windows" "$ball" "$members"
-pack_zip maci64 build-maci64 Osmeric.mexmaci64 "macOS on Intel" "$disc" "$planar"
-pack_zip maca64 build-maca64 Osmeric.mexmaca64 "macOS on Apple silicon" "$disc" "$planar"
+# The README's first call: zeros and diameter 3 give the footprint's size,
+# 19 points of a ball, 9 of a disc.
+pack_zip glnxa64 build Osmeric.mexa64 "64-bit Linux" ball 19
+pack_zip win32 build-w32 Osmeric.mexw32 "32-bit Windows" ball 19
+pack_zip win64 build-w64 Osmeric.mexw64 "64-bit Windows" ball 19
+pack_zip maci64 build-maci64 Osmeric.mexmaci64 "macOS on Intel" disc 9
+pack_zip maca64 build-maca64 Osmeric.mexmaca64 "macOS on Apple silicon" disc 9
 pack_octave_package
 
 (cd "$work/dist" && sha256sum -- "$name"* >SHA256SUMS)
