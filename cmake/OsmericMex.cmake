@@ -12,10 +12,13 @@ osmeric_deliverable(${OSMERIC_PLATFORM} OSMERIC_DELIVERABLE)
 # the test host's libraries, which stand in for the host's.
 if(WIN32)
   set(_osmeric_mx_import ${PROJECT_BINARY_DIR}/host-import/libmx.dll.a)
+  # dlltool names the library's symbols after the output path: a name alone
+  # keeps the build folder out of the plug-in's symbol table.
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/host-import)
   add_custom_command(OUTPUT ${_osmeric_mx_import}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/host-import
     COMMAND ${CMAKE_DLLTOOL} --input-def ${CMAKE_CURRENT_LIST_DIR}/libmx.def
-            --dllname libmx.dll --output-lib ${_osmeric_mx_import}
+            --dllname libmx.dll --output-lib libmx.dll.a
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/host-import
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/libmx.def
     COMMENT "Import library for the host's libmx.dll"
     VERBATIM)

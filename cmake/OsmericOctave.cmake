@@ -37,9 +37,9 @@ set(OSMERIC_OCTAVE_DIR ${PROJECT_BINARY_DIR}/octave)
 # The docstring, generated from the one help source.
 set(_osmeric_octave_help ${PROJECT_BINARY_DIR}/octave-help/osmeric_help.h)
 add_custom_command(OUTPUT ${_osmeric_octave_help}
-  COMMAND ${CMAKE_COMMAND} -DHELP=${PROJECT_SOURCE_DIR}/host/Osmeric.m
+  COMMAND ${CMAKE_COMMAND} -DHELP=${OSMERIC_HELP_FILE}
           -DOUTPUT=${_osmeric_octave_help} -P ${PROJECT_SOURCE_DIR}/cmake/octave_help.cmake
-  DEPENDS ${PROJECT_SOURCE_DIR}/host/Osmeric.m ${PROJECT_SOURCE_DIR}/cmake/octave_help.cmake
+  DEPENDS ${OSMERIC_HELP_FILE} ${PROJECT_SOURCE_DIR}/cmake/octave_help.cmake
   COMMENT "Octave docstring from host/Osmeric.m"
   VERBATIM)
 add_custom_target(osmeric_octave_help DEPENDS ${_osmeric_octave_help})
@@ -83,7 +83,7 @@ function(osmeric_add_oct target)
   target_link_options(${target} PRIVATE ${OSMERIC_OCTAVE_PLUGIN_LINK_OPTIONS})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${OSMERIC_OCTAVE_EXPORT_FILE})
   # Where the plug-in is missing or cannot load, Osmeric.m says so.
-  configure_file(${PROJECT_SOURCE_DIR}/host/Osmeric.m ${OCT_OUTPUT_DIRECTORY}/Osmeric.m COPYONLY)
+  configure_file(${OSMERIC_HELP_FILE} ${OCT_OUTPUT_DIRECTORY}/Osmeric.m COPYONLY)
   # The tiled and file functions beside it, so that the folder on the path
   # gives them too; they learn the variant from the plug-in they find. The
   # file functions' TIFF reader comes with the plug-in.
@@ -118,7 +118,7 @@ set_target_properties(osmeric_octave_floor PROPERTIES
 # builds and loads the volumetric Osmeric.oct on a machine with Octave, its
 # development files and CImg. Its src/Makefile repeats this build's sources
 # and per-file flags, taken from the targets so that the two cannot drift.
-set(OSMERIC_VERSION 1.0.0)
+set(OSMERIC_VERSION ${PROJECT_VERSION})
 string(TIMESTAMP OSMERIC_PACKAGE_DATE "%Y-%m-%d" UTC)
 set(_osmeric_package osmeric-${OSMERIC_VERSION})
 set(_osmeric_package_work ${PROJECT_BINARY_DIR}/octave-package)
@@ -164,6 +164,7 @@ configure_file(${PROJECT_SOURCE_DIR}/host/octave/package/DESCRIPTION.in
 add_custom_command(OUTPUT ${OSMERIC_OCTAVE_PACKAGE}
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK_DIR=${_osmeric_package_work}
           -DNAME=${_osmeric_package} -DHELP_HEADER=${_osmeric_octave_help}
+          -DHELP_FILE=${OSMERIC_HELP_FILE}
           -DEXPORT_FILE=${OSMERIC_OCTAVE_EXPORT_FILE}
           -DSET_LIST=${OSMERIC_INSTRUCTION_SET_LIST_DIR}/instruction_set_list.h
           -P ${PROJECT_SOURCE_DIR}/cmake/octave_package.cmake
@@ -176,7 +177,8 @@ add_custom_command(OUTPUT ${OSMERIC_OCTAVE_PACKAGE}
           ${PROJECT_SOURCE_DIR}/host/tiles/tiff/tiff_stack.cpp
           ${PROJECT_SOURCE_DIR}/host/tiles/tiff/osmericTiff_octave.cpp
           ${OSMERIC_TIFF_EXPORT_FILE}
-          ${PROJECT_SOURCE_DIR}/host/Osmeric.m  # its test and demo blocks
+          ${OSMERIC_HELP_FILE}  # its test and demo blocks
+          ${PROJECT_SOURCE_DIR}/CHANGELOG.md
           ${OSMERIC_OCTAVE_EXPORT_FILE}
           ${OSMERIC_INSTRUCTION_SET_LIST_DIR}/instruction_set_list.h
           osmeric_octave  # rebuilt whenever the plug-in's sources change

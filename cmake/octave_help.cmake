@@ -21,8 +21,9 @@ string(REPLACE "<semicolon>" ";" text "${text}")
 if(text STREQUAL "")
   message(FATAL_ERROR "${HELP} holds no help block")
 endif()
+# The header ships in the Octave package: it names no build path.
 file(WRITE ${OUTPUT}.tmp
-  "// Generated from ${HELP}: edit that file, not this one.\n"
+  "// Generated from host/Osmeric.m: edit that file, not this one.\n"
   "#pragma once\n"
   "static const char kOsmericHelp[] = R\"osmeric_help(${text})osmeric_help\";\n")
 file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)

@@ -1,8 +1,8 @@
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -DNAME=osmeric-<version> -DHELP_HEADER=...
-#       -DEXPORT_FILE=... -DSET_LIST=...
+#       -DHELP_FILE=... -DEXPORT_FILE=... -DSET_LIST=...
 #       -P octave_package.cmake
 # Lays out the Octave package in WORK_DIR/NAME and packs it as NAME.tar.gz:
-# DESCRIPTION, INDEX, COPYING, inst/ with the .m functions and their private
+# DESCRIPTION, INDEX, COPYING, NEWS (CHANGELOG.md, which "news osmeric" shows), inst/ with the .m functions and their private
 # helpers, and src/ with the Makefile that pkg runs, the sources it builds,
 # the generated help and list of instruction sets.
 set(root ${WORK_DIR}/${NAME})
@@ -10,10 +10,11 @@ file(REMOVE_RECURSE ${root})
 file(MAKE_DIRECTORY ${root}/src/term ${root}/src/host/octave ${root}/src/host/tiles/tiff)
 file(COPY ${WORK_DIR}/DESCRIPTION ${SOURCE_DIR}/host/octave/package/INDEX
           ${SOURCE_DIR}/host/octave/package/COPYING DESTINATION ${root})
+file(COPY_FILE ${SOURCE_DIR}/CHANGELOG.md ${root}/NEWS)
 file(COPY ${WORK_DIR}/Makefile ${EXPORT_FILE} ${HELP_HEADER} ${SET_LIST} DESTINATION ${root}/src)
 # pkg installs src/*tst beside the plug-in, where "test Osmeric" and "demo
 # Osmeric" find the %! blocks of the help file.
-file(COPY_FILE ${SOURCE_DIR}/host/Osmeric.m ${root}/src/Osmeric.cc-tst)
+file(COPY_FILE ${HELP_FILE} ${root}/src/Osmeric.cc-tst)
 file(GLOB term ${SOURCE_DIR}/term/*.h ${SOURCE_DIR}/term/*.cpp)
 file(COPY ${term} DESTINATION ${root}/src/term)
 file(GLOB host ${SOURCE_DIR}/host/*.h ${SOURCE_DIR}/host/host_messages.cpp

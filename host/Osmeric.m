@@ -153,6 +153,8 @@ function varargout = Osmeric(varargin)
 %
 %   This file is the help. Where it runs instead of the plug-in, the
 %   plug-in is missing from its folder or cannot be loaded there.
+%
+%   Osmeric @PROJECT_VERSION@: CHANGELOG.md says what each version holds.
 
   % Only reached when the compiled plug-in is not found beside this file,
   % or (GNU Octave finding the MATLAB file Osmeric.mexa64) cannot be loaded.

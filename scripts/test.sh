@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every test, in ten build directories, nine stages:
+# Every test, in ten build directories, ten stages:
 #   build       Release: unit and end-to-end tests, the fuzz corpus replay,
 #               and the end-to-end tests once more under valgrind's memcheck;
 #   build-w32   the 32-bit Windows plug-in, and
@@ -20,17 +20,22 @@
 #   build-maca64  (Intel, Apple silicon), each read with llvm-objdump
 #               (tests/check_macos_plugin_binary.sh): no Mac runs them here;
 #   build-arm64 arm64 Linux, cross-built with GCC: the NEON kernels' and the
-#               plug-ins' tests under qemu-aarch64.
+#               plug-ins' tests under qemu-aarch64;
+#   (archives)  scripts/release.sh twice, in two temporary folders: the same
+#               bytes; each archive unpacked outside the tree, the plug-ins
+#               checked and run (known_sums_check of build/ and, under Wine,
+#               of build-w32/ and build-w64/), the Octave package installed
+#               into a private prefix (tests/release_test.sh).
 # OSMERIC_JOBS sets the parallelism (default: all cores); OSMERIC_FUZZ_SECONDS
 # the length of the fuzzing run (default 60). OSMERIC_STAGES, a list of stage
-# names (release windows asan parallel slurm tsan fuzz macos arm64), runs
+# names (release windows asan parallel slurm tsan fuzz macos arm64 archives), runs
 # only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 jobs=${OSMERIC_JOBS:-$(nproc)}
 fuzz_seconds=${OSMERIC_FUZZ_SECONDS:-60}
-stages=" ${OSMERIC_STAGES:-release windows asan parallel slurm tsan fuzz macos arm64} "
+stages=" ${OSMERIC_STAGES:-release windows asan parallel slurm tsan fuzz macos arm64 archives} "
 
 # stage NAME TITLE FUNCTION: runs FUNCTION under its title and gives its time.
 stage() {
@@ -92,6 +97,19 @@ parallel() {
 }
 tsan() { configure_build_test tsan; }
 
+# The test host's known_sums_check of each tree runs the unpacked plug-ins;
+# the Windows trees' Wine prefixes are made on first use.
+archives() {
+  local preset
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+  cmake --build build -j"$jobs" --target known_sums_check
+  for preset in windows-x86 windows-x64; do
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" -j"$jobs" --target known_sums_check
+  done
+  tests/release_test.sh build build-w32 build-w64 "$jobs"
+}
+
 fuzz() {
   cmake --preset fuzz -DOSMERIC_FUZZ_SECONDS="$fuzz_seconds"
   cmake --build --preset fuzz -j"$jobs"
@@ -136,3 +154,4 @@ stage tsan "ThreadSanitizer, the parallel build" tsan
 stage macos "The macOS plug-ins, built and read" macos
 stage arm64 "The arm64 kernels under qemu-aarch64" arm64
 stage fuzz "libFuzzer, ${fuzz_seconds} s" fuzz
+stage archives "The release archives, built twice, unpacked and run" archives
