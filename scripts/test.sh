@@ -132,7 +132,7 @@ macos() {
 
 # The five executables the emulator runs as they would on arm64 (the others
 # read address-space caps, VmSize or thread counts, which emulation distorts;
-# so do the tests among these five that read the address space).
+# so does the huge-page test that reads the address space).
 arm64() {
   local test
   cmake --preset linux-arm64
@@ -141,7 +141,7 @@ arm64() {
   for test in term_tests fast_kernel_tests transpose_tests plugin_tests plugin_failure_tests; do
     echo "-- $test under qemu-aarch64"
     (cd build-arm64/tests && qemu-aarch64 -L /usr/aarch64-linux-gnu "./$test" --gtest_brief=1 \
-                   --gtest_filter='-*AddressSpace*')
+                   --gtest_filter='-HugePageAdvice.*AddressSpace*')
   done
 }
 
