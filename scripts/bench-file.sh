@@ -13,25 +13,10 @@
 # 3 GiB of files; it peaks at about 5 GiB of memory (the in-memory call).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-jobs=${OSMERIC_JOBS:-$(nproc)}
-if [[ $build == build ]]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build -j"$jobs" --target osmeric_octave >/dev/null
-fi
-scratch=${2:-}
-if [[ -z $scratch ]]; then
-  if [[ $(df --output=avail -k /dev/shm | tail -1) -gt $((4 * 1024 * 1024)) ]]; then
-    scratch=$(mktemp -d /dev/shm/osmeric-bench.XXXXXX)
-  else
-    scratch=$(mktemp -d "$PWD/build/osmeric-bench.XXXXXX")
-  fi
-  trap 'rm -rf "$scratch"' EXIT
-fi
-mkdir -p "$scratch"
+bench_gib=4
+# shellcheck source=scripts/bench_file_setup.sh
+source scripts/bench_file_setup.sh "$@"
 rm -rf "$scratch"/out.mhd "$scratch"/out.raw "$scratch"/out.mhd.tiles
-echo "commit $(git rev-parse --short HEAD), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores:" \
-     "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), plug-in $build/octave"
 echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg); files in $scratch"
 octave-cli -q -H --norc --no-window-system --eval "
   addpath('$build/octave');

@@ -10,23 +10,14 @@
 #   scripts/bench-slices.sh [BUILD_DIR [SCRATCH_DIR]]
 #
 # BUILD_DIR (default build) holds octave/Osmeric.oct and the functions
-# beside it. SCRATCH_DIR (default a fresh folder under /dev/shm) takes
+# beside it. SCRATCH_DIR (default a fresh folder under /dev/shm when it has
+# room, else under build/) takes
 # 2.5 GiB of files; the in-memory call peaks at about 5 GiB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-jobs=${OSMERIC_JOBS:-$(nproc)}
-if [[ $build == build ]]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build -j"$jobs" --target osmeric_octave >/dev/null
-fi
-scratch=${2:-}
-if [[ -z $scratch ]]; then
-  scratch=$(mktemp -d /dev/shm/osmeric-slices.XXXXXX)
-  trap 'rm -rf "$scratch"' EXIT
-fi
-echo "commit $(git rev-parse --short HEAD), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores:" \
-     "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), plug-in $build/octave"
+bench_gib=3
+# shellcheck source=scripts/bench_file_setup.sh
+source scripts/bench_file_setup.sh "$@"
 /usr/bin/python3 - "$scratch" <<'PY'
 import os, sys
 import numpy as np, tifffile

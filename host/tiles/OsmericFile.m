@@ -201,11 +201,11 @@ function OsmericFile(inPath, D, outPath, varargin)
   refuseUnplanned(state, opts.Resume);
 
   [outSize, outDims, spacing, offset, geometry] = outputShape(plan, src);
-  create = @(making) osmericCreateOutput(outPath, outSize, opts.OutputType, spacing, offset, ...
-                                         outDims, making);
+  create = @(varargin) osmericCreateOutput(outPath, outSize, opts.OutputType, spacing, offset, ...
+                                           outDims, varargin{:});
   agreePlan(state, text, create);
   osmericOutputIsPlanned(state);
-  out = create(struct('partialFolder', state.folder, 'link', '', 'beat', @() []));
+  out = create();
   out.geometry = geometry;
 
   tiles = osmericShare(plan.total, opts.Tiles);
@@ -250,7 +250,7 @@ function OsmericFile(inPath, D, outPath, varargin)
       end
     end
     inputUnchanged(src, text, state);
-    finish(state, out, plan.total, opts.Verbose, prefix, src, text);
+    finish(state, out, plan.total, opts.Verbose, prefix);
   catch failure
     goOnOrStartAgain(failure, state);
   end
@@ -342,18 +342,12 @@ function removeUnplanned(state)
 % Under the plan lock with no plan: a data file linked by a task that
 % stopped before its plan was recorded is removed; one that is not the
 % protocol's own is refused.
-  linked = osmericFileId(state.dataLink);
   present = osmericFileId(state.dataFile);
-  if ~isempty(present) && ~isequal(present, linked)
+  if ~isempty(present) && ~isequal(present, osmericFileId(state.dataLink))
     error('Osmeric:outputExists', ['%s: exists with no tile plan that owns it; it is not ' ...
           'overwritten: remove it, or choose another output'], state.dataFile);
   end
-  if ~isempty(present)
-    delete(state.dataFile);
-  end
-  if ~isempty(linked)
-    delete(state.dataLink);
-  end
+  removeLinkedData(state);
 end
 
 function endStart(state, lock)
@@ -362,16 +356,25 @@ function endStart(state, lock)
     osmericLock('release', lock);
     return;
   end
-  if isequal(osmericFileId(state.dataFile), osmericFileId(state.dataLink)) && ...
-     ~isempty(osmericFileId(state.dataLink))
-    delete(state.dataFile);
-  end
+  removeLinkedData(state);
   [parent, name, extension] = fileparts(state.folder);
   away = fullfile(parent, ['.' name extension '.failed.' lock.token]);
   if osmericRename(state.folder, away)
     confirm_recursive_rmdir(false, 'local');
     [~] = rmdir(away, 's');
   end
+end
+
+function removeLinkedData(state)
+% The data file the protocol made, named by its link, and the link.
+  linked = osmericFileId(state.dataLink);
+  if isempty(linked)
+    return;
+  end
+  if isequal(osmericFileId(state.dataFile), linked)
+    delete(state.dataFile);
+  end
+  delete(state.dataLink);
 end
 
 function text = differences(recorded, mine)
@@ -467,7 +470,7 @@ function lines = inputIdentity(src)
   lines = lines(:)';
 end
 
-function finish(state, out, total, verbose, prefix, src, text)
+function finish(state, out, total, verbose, prefix)
 % The header, once every tile is done, by the one task that takes its lock.
   left = total - sum(osmericDoneTiles(state, total));
   if left > 0
@@ -482,7 +485,6 @@ function finish(state, out, total, verbose, prefix, src, text)
     release = onCleanup(@() osmericLock('release', lock));
     if exist(out.path, 'file') ~= 2
       osmericOutputIsPlanned(state);
-      inputUnchanged(src, text, state);
       osmericWriteHeader(out, lock.path);
     end
     clear release;

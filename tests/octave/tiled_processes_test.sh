@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tiled_processes_test.sh OCTAVE_CLI PLUGIN_DIR
+# tiled_processes_test.sh OCTAVE_CLI OSMERIC_DIR (the plug-in's folder)
 # OsmericFile across processes, as a cluster job or an interrupted run
 # meets it: n shares started together as plain octave-cli processes; a run
 # killed midway, then resumed; a run whose writes fail (the file size limit
@@ -11,17 +11,17 @@
 # volume.
 set -euo pipefail
 octave=$1
-plugins=$2
+osmeric_dir=$2
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 run() {
-  "$octave" -q -H --norc --no-window-system --eval "addpath('$plugins'); $1"
+  "$octave" -q -H --norc --no-window-system --eval "addpath('$osmeric_dir'); $1"
 }
 # start LOG CODE: run in the background, as a process of its own that a
 # signal to $! reaches (a function in the background would be a subshell).
 start() {
-  "$octave" -q -H --norc --no-window-system --eval "addpath('$plugins'); $2" > "$1" 2>&1 &
+  "$octave" -q -H --norc --no-window-system --eval "addpath('$osmeric_dir'); $2" > "$1" 2>&1 &
 }
 
 # A uint16 volume of 48 x 40 x 60, with its expected result beside it.
@@ -97,7 +97,7 @@ test ! -e "$scratch/shared.mhd.tiles/plan.lock" || { echo "shared: plan.lock lef
 # a process killed while it held it.
 rm "$scratch/shared.mhd"
 "$octave" -q -H --norc --no-window-system --eval "
-  warning('off', 'Octave:private-function'); addpath('$plugins/private');
+  warning('off', 'Octave:private-function'); addpath('$osmeric_dir/private');
   lock = osmericLock('try', '$scratch/shared.mhd.tiles/header.lock');
   assert(~isempty(lock)); disp('taken'); fflush(stdout); pause(600);" > "$scratch/holder.log" 2>&1 &
 holder=$!
@@ -105,7 +105,7 @@ for _ in $(seq 600); do grep -q taken "$scratch/holder.log" && break; sleep 0.05
 kill -KILL "$holder"
 { wait "$holder"; } 2>/dev/null || true
 SECONDS=0
-timeout 60 "$octave" -q -H --norc --no-window-system --eval "addpath('$plugins');
+timeout 60 "$octave" -q -H --norc --no-window-system --eval "addpath('$osmeric_dir');
   OsmericFile('$scratch/in.mhd', 7, '$scratch/shared.mhd', $options, 'Verbose', false);" \
   > "$scratch/relock.log" 2>&1 || { cat "$scratch/relock.log" >&2; exit 1; }
 grep -q "header.lock: broken, since its owner is no longer running" "$scratch/relock.log" ||
@@ -134,7 +134,7 @@ kill -KILL "$victim"
 { wait "$victim"; } 2>/dev/null || true
 [[ -n $partial && -e $partial ]] || { echo "zeros: not killed while it wrote the data file" >&2; exit 1; }
 SECONDS=0
-timeout 120 "$octave" -q -H --norc --no-window-system --eval "addpath('$plugins'); $bigcall
+timeout 120 "$octave" -q -H --norc --no-window-system --eval "addpath('$osmeric_dir'); $bigcall
   fid = fopen('$scratch/big.raw'); I = reshape(fread(fid, Inf, 'uint8=>uint8'), 400, 400, 200); fclose(fid);
   fid = fopen('$scratch/zeros.raw'); R = reshape(fread(fid, Inf, 'double'), 400, 400, 200); fclose(fid);
   assert(isequal(R, Osmeric(I, 3)), 'zeros: other bits');" > "$scratch/zeros2.log" 2>&1 ||
@@ -160,7 +160,7 @@ check nostart
 
 # The job script checks D before any work: "nine" is no diameter.
 if SLURM_ARRAY_TASK_ID=1 SLURM_ARRAY_TASK_MIN=1 SLURM_ARRAY_TASK_MAX=1 SLURM_ARRAY_TASK_COUNT=1 \
-   OSMERIC_PATH=$plugins PATH="$(dirname "$octave"):$PATH" \
+   OSMERIC_PATH=$osmeric_dir PATH="$(dirname "$octave"):$PATH" \
    bash "$repo/scripts/osmeric-slurm.sbatch" "$scratch/in.mhd" nine "$scratch/nine.mhd" \
    > "$scratch/job.log" 2>&1; then
   echo "job script: D = nine ran" >&2
@@ -175,7 +175,7 @@ echo "job script: D = nine refused before any work"
 # synced before the next tile is written; the plan and the header are
 # synced before they are renamed into place, and their folder after.
 strace -f -y -qq -e trace=fdatasync,fsync,rename,renameat2,openat,link,linkat -o "$scratch/trace" \
-  "$octave" -q -H --norc --no-window-system --eval "addpath('$plugins');
+  "$octave" -q -H --norc --no-window-system --eval "addpath('$osmeric_dir');
   OsmericFile('$scratch/in.mhd', 7, '$scratch/traced.mhd', $options, 'Verbose', false);"
 cmp "$scratch/traced.raw" "$scratch/expected.raw"
 awk -v tiles=30 '

@@ -1,4 +1,4 @@
-function osmericWriteHeader(out, partialFolder)
+function osmericWriteHeader(out, varargin)
 %OSMERICWRITEHEADER  Writes the .mhd header of an output made by osmericCreateOutput.
 %   osmericWriteHeader(out) writes the header whole and durably (see
 %   osmericWriteAtomic), so that a reader never finds a header that is only
@@ -32,11 +32,5 @@ function osmericWriteHeader(out, partialFolder)
   lines{end + 1} = ['ElementDataFile = ' dataName dataExtension];
   text = sprintf('%s\n', lines{:});
 
-  if nargin < 2
-    partialFolder = fileparts(out.path);
-    if isempty(partialFolder)
-      partialFolder = '.';
-    end
-  end
-  osmericWriteAtomic(out.path, text, 'the header', partialFolder);
+  osmericWriteAtomic(out.path, text, 'the header', varargin{:});
 end
