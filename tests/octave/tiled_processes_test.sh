@@ -4,8 +4,9 @@
 # meets it: n shares started together as plain octave-cli processes; a run
 # killed midway, then resumed; a run whose writes fail (the file size limit
 # of its shell), which must leave no header, then resumed; locks left by
-# killed tasks (the header lock, and the plan lock while the data file is
-# made), broken at once by the next run; the job script refusing a D that
+# killed tasks (the header lock, and the plan lock while the data file of
+# a tifffile stack is made), broken at once by the next run; inputs
+# written by tifffile and VTK, rewritten by them between runs, refused; the job script refusing a D that
 # is no number; and, under strace, every marker after the sync of the data
 # it marks. Each output must hold the bits of one Osmeric call on the whole
 # volume.
@@ -113,15 +114,45 @@ grep -q "header.lock: broken, since its owner is no longer running" "$scratch/re
 ((SECONDS < 30)) || { echo "header lock: broken only after $SECONDS s" >&2; exit 1; }
 check shared
 
+# third_party WRITER PATH SEED: a volume written by another tool, as users'
+# volumes are: "vtk", VTK's vtkMetaImageWriter (PATH.mhd and its .raw,
+# uint16, 48 x 40 x 60); "tifffile", one multi-page BigTIFF (uint8, 200
+# pages of 400 x 400), with numpy's array beside it (PATH.bytes, columns
+# fastest: the order OsmericFile gives the stack).
+third_party() {
+  /usr/bin/python3 - "$@" <<'PY'
+import sys
+import numpy as np
+writer, path, seed = sys.argv[1], sys.argv[2], int(sys.argv[3])
+rng = np.random.default_rng(seed)
+if writer == "vtk":
+    import vtk
+    from vtk.util import numpy_support
+    values = rng.integers(0, 65536, size=(60, 40, 48), dtype=np.uint16)
+    image = vtk.vtkImageData()
+    image.SetDimensions(48, 40, 60)
+    image.GetPointData().SetScalars(
+        numpy_support.numpy_to_vtk(values.ravel(), deep=True, array_type=vtk.VTK_UNSIGNED_SHORT))
+    writer = vtk.vtkMetaImageWriter()
+    writer.SetFileName(path)
+    writer.SetRAWFileName(path[:-len(".mhd")] + ".raw")
+    writer.SetCompression(False)
+    writer.SetInputData(image)
+    writer.Write()
+else:
+    import tifffile
+    values = rng.integers(0, 256, size=(200, 400, 400), dtype=np.uint8)
+    tifffile.imwrite(path, values, photometric="minisblack", bigtiff=True)
+    values.tofile(path + ".bytes")
+PY
+}
+
 # The plan lock, held by the first task while it writes the data file of
 # zeros: killed then, it leaves the lock and its partial file inside; the
-# next run breaks the lock, removes the partial file, and completes.
-run "I = uint8(randi(255, 400, 400, 200));
-     fid = fopen('$scratch/big.raw', 'w'); fwrite(fid, I, 'uint8'); fclose(fid);
-     fid = fopen('$scratch/big.mhd', 'w');
-     fprintf(fid, 'NDims = 3\nDimSize = 400 400 200\nElementType = MET_UCHAR\nElementDataFile = big.raw\n');
-     fclose(fid);"
-bigcall="OsmericFile('$scratch/big.mhd', 3, '$scratch/zeros.mhd', 'OutputType', 'double', 'Verbose', false);"
+# next run breaks the lock, removes the partial file, and completes with
+# the bits of one call on numpy's reading of the stack.
+third_party tifffile "$scratch/stack.tif" 1
+bigcall="OsmericFile('$scratch/stack.tif', 3, '$scratch/zeros.mhd', 'OutputType', 'double', 'Verbose', false);"
 start "$scratch/zeros.log" "$bigcall"
 victim=$!
 partial=
@@ -135,7 +166,7 @@ kill -KILL "$victim"
 [[ -n $partial && -e $partial ]] || { echo "zeros: not killed while it wrote the data file" >&2; exit 1; }
 SECONDS=0
 timeout 120 "$octave" -q -H --norc --no-window-system --eval "addpath('$osmeric_dir'); $bigcall
-  fid = fopen('$scratch/big.raw'); I = reshape(fread(fid, Inf, 'uint8=>uint8'), 400, 400, 200); fclose(fid);
+  fid = fopen('$scratch/stack.tif.bytes'); I = reshape(fread(fid, Inf, 'uint8=>uint8'), 400, 400, 200); fclose(fid);
   fid = fopen('$scratch/zeros.raw'); R = reshape(fread(fid, Inf, 'double'), 400, 400, 200); fclose(fid);
   assert(isequal(R, Osmeric(I, 3)), 'zeros: other bits');" > "$scratch/zeros2.log" 2>&1 ||
   { cat "$scratch/zeros2.log" >&2; exit 1; }
@@ -143,7 +174,38 @@ grep -q "plan.lock: broken, since its owner is no longer running" "$scratch/zero
   { cat "$scratch/zeros2.log" >&2; exit 1; }
 test ! -e "$partial" || { echo "zeros: the killed task's partial file is left" >&2; exit 1; }
 echo "zeros: the lock of a killed task broken at once ($SECONDS s in all), the bits of one call"
-rm -rf "$scratch"/big.* "$scratch"/zeros.*
+
+# The stack rewritten by its writer (the same shape, other values) after
+# the output was complete: the next run stops on the plan, names the
+# stack, and leaves the output as it was.
+cp "$scratch/zeros.raw" "$scratch/zeros.before"
+third_party tifffile "$scratch/stack.tif" 2
+if run "$bigcall" > "$scratch/rewritten.log" 2>&1; then
+  echo "rewritten stack: the run reported no error" >&2
+  exit 1
+fi
+grep -q "Osmeric:planMismatch\|differs from the one the output was started with" "$scratch/rewritten.log" &&
+  grep -q "this run: file .*stack.tif" "$scratch/rewritten.log" || { cat "$scratch/rewritten.log" >&2; exit 1; }
+cmp "$scratch/zeros.raw" "$scratch/zeros.before"
+echo "rewritten stack: refused, the output as it was"
+rm -rf "$scratch"/stack.* "$scratch"/zeros.*
+
+# A MetaImage written by VTK, half of its output done, then written again
+# by VTK with other values: the resume stops on the plan, names the data
+# file, and no tile is added.
+third_party vtk "$scratch/vtk.mhd" 1
+vtkcall="OsmericFile('$scratch/vtk.mhd', 7, '$scratch/fromvtk.mhd', $options, 'Verbose', false"
+run "$vtkcall, 'Tiles', [1 2]);"
+done_before=$(ls "$scratch/fromvtk.mhd.tiles/done" | wc -l)
+third_party vtk "$scratch/vtk.mhd" 2
+if run "$vtkcall);" > "$scratch/fromvtk.log" 2>&1; then
+  echo "VTK input rewritten: the resume reported no error" >&2
+  exit 1
+fi
+grep -q "vtk.raw" "$scratch/fromvtk.log" || { cat "$scratch/fromvtk.log" >&2; exit 1; }
+[[ $(ls "$scratch/fromvtk.mhd.tiles/done" | wc -l) -eq $done_before && ! -e $scratch/fromvtk.mhd ]] ||
+  { echo "VTK input rewritten: tiles added or a header written" >&2; exit 1; }
+echo "VTK input rewritten: the resume refused, no tile added"
 
 # A start that fails (here the data file of zeros meets the file size
 # limit) leaves nothing that the next run trips over.
