@@ -150,9 +150,10 @@ function OsmericFile(inPath, D, outPath, varargin)
 %
 %   Both hosts
 %     The files keep to the language that MATLAB and GNU Octave share; only
-%     GNU Octave runs them here (MATLAB itself is not tested). Each pass of
-%     the loop over tiles reads, computes and writes its own tile, sharing
-%     only what it reads with the others, so MATLAB's parfor can run it.
+%     GNU Octave runs them here (MATLAB itself is not tested). Each tile is
+%     read, computed and written on its own (osmericFileTile), sharing only
+%     what it reads with the others, so MATLAB's parfor could run the tiles,
+%     each then marked after a sync of its own (osmericMarkDone).
 %     Neither host can sync a file: coreutils' sync does it (Linux; on
 %     macOS the system-wide sync), and the nanosecond times come from
 %     coreutils' stat (whole seconds where it is missing). On Windows the
@@ -233,10 +234,9 @@ function OsmericFile(inPath, D, outPath, varargin)
   written = [];
   try
     for j = 1:numel(todo)
-      % Each pass reads, computes and writes its own tile, sharing only
-      % what it reads with the others, so that MATLAB's parfor can run the
-      % loop. The tiles written are marked done about once a second, after
-      % one sync for all of them.
+      % A tile is read, computed and written by itself (osmericFileTile),
+      % sharing only what it reads with the others. The tiles written are
+      % marked done about once a second, after one sync for all of them.
       osmericFileTile(src, D, out, plan, todo(j), state);
       written(end + 1) = todo(j);
       if j == numel(todo) || toc(marked) >= 1
