@@ -1,0 +1,16 @@
+#pragma once
+// Whether a large block may be asked of the heap. In a process with more
+// than one thread (the parallel build's workers), glibc's malloc answers a
+// block the main heap cannot have by retrying in a new arena, which it makes
+// for the calling thread and keeps for the life of the process: 64 MiB of
+// address space reserved by a call that fails anyway, and a heap the host's
+// next call may not get under a cap (ulimit -v). A process with one thread
+// never retries. So the plug-in asks first whether the block would fit.
+#include <cstddef>
+
+// False when a block of `bytes` cannot be had: the address space takes no
+// mapping that large, and the heaps hold fewer bytes free. True where the
+// answer would cost more than it saves (blocks smaller than any arena's
+// reservation, or an allocator that makes no arenas). Another host thread
+// may take the room between this answer and the allocation.
+bool roomForHeapBlock(std::size_t bytes);
