@@ -2,7 +2,8 @@
 // capped once the input image exists (when the plug-in first looks at the
 // diameter argument): a result image that cannot be allocated, and the peak
 // of a call that succeeds. Each child sends its outcome back through a
-// pipe. POSIX processes: Linux only (the Windows plug-in's failure is in
+// pipe; and the address space a failed call leaves behind. POSIX
+// processes: Linux only (the Windows plug-in's failure is in
 // caught_failure_tests). Memcheck runs it too.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "host_call.h"
+#include "process_status.h"
 #include "term/cimg_config.h"
 #include "term/kernel_plan.h"
 #include "term/member_runs.h"
@@ -137,6 +139,53 @@ TEST_P(ResultAllocationFailure, IsInstanceExceptionNamingTheExtents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVariants, ResultAllocationFailure, ::testing::ValuesIn(kTooLarge),
+                         [](const ::testing::TestParamInfo<TooLarge>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// In the child: a call that succeeds, which starts the parallel build's
+// workers, then the same call under a cap with room for one of glibc's
+// heap arenas (64 MiB, mapped as 128 MiB first) and not for the result. A
+// block refused in a process with threads would make malloc retry in a new
+// arena kept for the life of the process: what the failed call leaves in
+// the address space, beside how it failed.
+std::string addressSpaceLeftByFailedCall(const TooLarge& c) {
+  const HostArray image = makeArray(mxUINT8_CLASS, c.imageDims);
+  const HostArray diameter = makeScalar(3);
+  const MexPlugin& plugin = c.planar ? planar() : volumetric();
+  if (!callPlugin(plugin, {image.get(), diameter.get()})) return "the first call failed";
+  roomBeyondHeadroom = 128ull << 20;
+  mxTestOnFirstQuery(diameter.get(), capAddressSpace);
+  std::string outcome = "no exception";
+  ::testing::internal::CaptureStderr();
+  const long long before = addressSpaceOfThisProcess().sizeKiB;
+  try {
+    callMexFunction(plugin, {image.get(), diameter.get()});
+  } catch (const CImgInstanceException&) {
+    outcome = "CImgInstanceException";
+  } catch (const std::exception& e) {
+    outcome = std::string("another exception: ") + e.what();
+  }
+  const long long after = addressSpaceOfThisProcess().sizeKiB;
+  ::testing::internal::GetCapturedStderr();
+  return outcome + ", " + std::to_string(after - before) + " KiB more";
+}
+
+class AllocationFailureAddressSpace : public ::testing::TestWithParam<TooLarge> {};
+
+TEST_P(AllocationFailureAddressSpace, IsAsTheFailedCallFoundIt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
+#endif
+  if (const char* preload = std::getenv("LD_PRELOAD"))
+    if (std::strstr(preload, "vgpreload")) GTEST_SKIP() << "memcheck's allocator is not glibc's";
+  const std::string report = inChild([&] { return addressSpaceLeftByFailedCall(GetParam()); });
+  EXPECT_EQ(report, "CImgInstanceException, 0 KiB more");
+}
+
+// Results of 234 MiB: more than the cap's room, which holds an arena.
+INSTANTIATE_TEST_SUITE_P(BothVariants, AllocationFailureAddressSpace,
+                         ::testing::Values(kTooLarge[2], kTooLarge[3]),
                          [](const ::testing::TestParamInfo<TooLarge>& info) {
                            return std::string(info.param.name);
                          });
