@@ -12,8 +12,21 @@ namespace {
 // it, a block that cannot be had leaves no room for an arena's 64 MiB.
 constexpr std::size_t kLargeHeapBlockBytes = std::size_t{32} << 20;
 
-// Room for the block and the page glibc adds to a block it maps.
+// The page glibc adds to a block it maps (its header, rounded up).
 constexpr std::size_t kMappedBlockExtraBytes = std::size_t{4} << 10;
+
+// Whether the mapping glibc would make for a block of `bytes` can be had:
+// made and unmapped at once, counted against the address-space cap and the
+// commit limit, no page of it touched.
+bool mappingFits(std::size_t bytes) {
+  const std::size_t mapped = bytes + kMappedBlockExtraBytes;
+  if (mapped < bytes) return false;
+  void* const probe =
+      mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  munmap(probe, mapped);
+  return true;
+}
 
 }  // namespace
 #endif
@@ -21,19 +34,11 @@ constexpr std::size_t kMappedBlockExtraBytes = std::size_t{4} << 10;
 bool roomForHeapBlock(std::size_t bytes) {
 #if defined(__GLIBC__)
   if (bytes < kLargeHeapBlockBytes) return true;
-  // The mapping glibc would make for the block, made and unmapped at once:
-  // counted against the address-space cap and the commit limit, no page
-  // of it touched.
-  const std::size_t mapped = bytes + kMappedBlockExtraBytes;
-  if (mapped < bytes) return false;
-  void* const probe =
-      mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (probe != MAP_FAILED) {
-    munmap(probe, mapped);
-    return true;
-  }
-  // A block freed on a heap may still serve: then it is worth the try.
-  return mallinfo2().fordblks >= bytes;
+  if (mappingFits(bytes)) return true;
+  // The heaps' free bytes may serve a part, and the address space the rest:
+  // refused only when both together fall short.
+  const std::size_t freeBytes = mallinfo2().fordblks;
+  return freeBytes >= bytes || mappingFits(bytes - freeBytes);
 #else
   (void)bytes;
   return true;

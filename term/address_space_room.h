@@ -8,9 +8,9 @@
 // never retries. So the plug-in asks first whether the block would fit.
 #include <cstddef>
 
-// False when a block of `bytes` cannot be had: the address space takes no
-// mapping that large, and the heaps hold fewer bytes free. True where the
-// answer would cost more than it saves (blocks smaller than any arena's
-// reservation, or an allocator that makes no arenas). Another host thread
-// may take the room between this answer and the allocation.
+// False when a block of `bytes` cannot be had: the heaps' free bytes and
+// the room left in the address space fall short of it, even together. True
+// for blocks below 32 MiB, whose failure leaves no room for an arena, and
+// where the allocator makes no arenas. Another host thread may take the
+// room between this answer and the allocation.
 bool roomForHeapBlock(std::size_t bytes);

@@ -1,15 +1,17 @@
 // A call's memory, made for real in child processes whose address space is
 // capped once the input image exists (when the plug-in first looks at the
-// diameter argument): a result image that cannot be allocated, and the peak
-// of a call that succeeds. Each child sends its outcome back through a
-// pipe; and the address space a failed call leaves behind. POSIX
-// processes: Linux only (the Windows plug-in's failure is in
-// caught_failure_tests). Memcheck runs it too.
+// diameter argument): a result image that cannot be allocated, the address
+// space such a call leaves after one that succeeded, the check that keeps
+// it as it was, and the peak of a call that succeeds. Each child sends its
+// outcome back through a pipe. POSIX processes: Linux only (the Windows
+// plug-in's failure is in caught_failure_tests). Memcheck runs it too.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 
 #include "host_call.h"
 #include "process_status.h"
+#include "term/address_space_room.h"
 #include "term/cimg_config.h"
 #include "term/kernel_plan.h"
 #include "term/member_runs.h"
@@ -32,15 +35,17 @@ namespace {
 constexpr unsigned long long kHeadroom = 32ull << 20;
 unsigned long long roomBeyondHeadroom = 0;
 
-void capAddressSpace() {
+void capAddressSpaceWithRoom(unsigned long long room) {
   std::ifstream status("/proc/self/status");
   unsigned long long kib = 0;
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmSize:", 0) == 0) kib = std::strtoull(line.c_str() + 7, nullptr, 10);
-  const unsigned long long limit = kib * 1024 + roomBeyondHeadroom + kHeadroom;
+  const unsigned long long limit = kib * 1024 + room;
   const rlimit cap{limit, limit};
   if (kib == 0 || setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(3);
 }
+
+void capAddressSpace() { capAddressSpaceWithRoom(roomBeyondHeadroom + kHeadroom); }
 
 // Runs report() in a child process and returns what it wrote, with the
 // child's exit status checked.
@@ -189,6 +194,55 @@ INSTANTIATE_TEST_SUITE_P(BothVariants, AllocationFailureAddressSpace,
                          [](const ::testing::TestParamInfo<TooLarge>& info) {
                            return std::string(info.param.name);
                          });
+
+// The check before a block of 32 MiB or more agrees with malloc (a smaller
+// one is not asked about), in a child under a cap with some room, whose
+// heap may hold free bytes (a block made there with no mapping of its own,
+// freed and not given back).
+struct HeapCase {
+  const char* name;
+  unsigned freeMiB, roomMiB, blockMiB;
+  const char* outcome;  // the check's answer, then malloc's
+};
+
+void PrintTo(const HeapCase& c, std::ostream* os) { *os << c.name; }
+
+class HeapBlockRoom : public ::testing::TestWithParam<HeapCase> {};
+
+TEST_P(HeapBlockRoom, AgreesWithMalloc) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
+#endif
+  if (const char* preload = std::getenv("LD_PRELOAD"))
+    if (std::strstr(preload, "vgpreload")) GTEST_SKIP() << "memcheck's allocator is not glibc's";
+  const HeapCase& c = GetParam();
+  const std::string report = inChild([&] {
+    if (c.freeMiB) {  // this child's heap alone
+      mallopt(M_MMAP_MAX, 0);
+      mallopt(M_TRIM_THRESHOLD, INT_MAX);
+      void* volatile freed = std::malloc(std::size_t{c.freeMiB} << 20);  // volatile: kept
+      std::free(freed);
+    }
+    capAddressSpaceWithRoom(static_cast<unsigned long long>(c.roomMiB) << 20);
+    const bool room = roomForHeapBlock(std::size_t{c.blockMiB} << 20);
+    void* volatile block = std::malloc(std::size_t{c.blockMiB} << 20);
+    const std::string outcome = std::string(room ? "room" : "none") + ", " +
+                                (block ? "given" : "refused");
+    std::free(block);
+    return outcome;
+  });
+  EXPECT_EQ(report, c.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeapBlockRoom,
+    ::testing::Values(HeapCase{"SmallBlockNotAsked", 0, 8, 16, "room, refused"},
+                      HeapCase{"MappingFits", 0, 96, 80, "room, given"},
+                      HeapCase{"MappingRefused", 0, 96, 128, "none, refused"},
+                      HeapCase{"FreeInsideTheHeap", 160, 96, 128, "room, given"},
+                      HeapCase{"FreeBytesAndRoomTogether", 160, 96, 224, "room, given"},
+                      HeapCase{"MoreThanBothTogether", 160, 96, 320, "none, refused"}),
+    [](const ::testing::TestParamInfo<HeapCase>& info) { return std::string(info.param.name); });
 
 // The input image is released before the host array is made: a call adds
 // at most the result image and the host array, 12 bytes per element, never
