@@ -36,9 +36,15 @@ bool roomForHeapBlock(std::size_t bytes) {
   if (bytes < kLargeHeapBlockBytes) return true;
   if (mappingFits(bytes)) return true;
   // The heaps' free bytes may serve a part, and the address space the rest:
-  // refused only when both together fall short.
+  // refused only when both together fall short. Before glibc 2.33 (the
+  // Octave package builds on the user's machine) the count wraps at 2 GiB:
+  // the heap is given its try.
+#if __GLIBC_PREREQ(2, 33)
   const std::size_t freeBytes = mallinfo2().fordblks;
   return freeBytes >= bytes || mappingFits(bytes - freeBytes);
+#else
+  return true;
+#endif
 #else
   (void)bytes;
   return true;
