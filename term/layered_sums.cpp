@@ -13,6 +13,7 @@
 #include "parallel_units.h"
 #include "row_accumulation.h"
 #include "row_bands.h"
+#include "timeline.h"
 
 namespace {
 
@@ -327,13 +328,18 @@ template <class Rows>
 void runPass(const Pass& pass, std::size_t wantedThreads) {
   const StepThreads threads(wantedThreads);
   std::vector<std::unique_ptr<typename Rows::Workspace>> workspaces(threads.count());
-  for (auto& w : workspaces) w = std::make_unique<typename Rows::Workspace>(pass);
+  {
+    OSMERIC_TIMELINE_STEP(Rings);
+    for (auto& w : workspaces) w = std::make_unique<typename Rows::Workspace>(pass);
+  }
   threads.run(
       unitCount(pass.bands, pass.geometry.channels),
       [&](std::size_t worker, std::size_t first, std::size_t end) {
         sumUnits<Rows>(pass, *workspaces[worker], worker == 0, first, end);
       },
       pass.cancel);
+  OSMERIC_TIMELINE_STEP(Rings);
+  workspaces.clear();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "parallel_units.h"
 
 #include "cancellation.h"
+#include "timeline.h"
 
 #if OSMERIC_PARALLEL
 #include <algorithm>
@@ -112,6 +113,7 @@ void StepThreads::run(std::size_t units, const UnitWork& work, CancellationPoll*
     std::atomic<bool> failed{false};
     std::vector<std::exception_ptr> failures(threads);
     const std::function<void(std::size_t)> share = [&](std::size_t t) {
+      OSMERIC_TIMELINE_SHARE(t);
       try {
         std::size_t first, end;
         for (;;) {
@@ -131,7 +133,10 @@ void StepThreads::run(std::size_t units, const UnitWork& work, CancellationPoll*
     };
     // Only the calling thread may ask the host; the others read its answer.
     const std::function<void()> askHost = [cancel] { cancel->askHost(); };
-    runOnWorkers(pool_, workers_, share, cancel ? &askHost : nullptr);
+    {
+      OSMERIC_TIMELINE_RUN();
+      runOnWorkers(pool_, workers_, share, cancel ? &askHost : nullptr);
+    }
     for (const std::exception_ptr& f : failures)
       if (f) std::rethrow_exception(f);
     return;
