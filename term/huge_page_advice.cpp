@@ -19,8 +19,11 @@ namespace {
 std::atomic<bool> resultWritten{false};
 
 #if defined(__linux__)
-// Huge pages a thread must have to fault for the parallel build to start it.
-constexpr double kPagesPerThread = 8;
+// Huge pages a thread must have to fault for the parallel build to start it:
+// a huge page is 0.1 to 0.2 ms of zeroing, and waking a worker costs about
+// 0.1 ms (with 8, a 192^3 image's 14 pages were faulted on one thread, 10 %
+// of the call on 15).
+constexpr double kPagesPerThread = 2;
 
 // The calling thread's processor time, page faults included.
 std::chrono::nanoseconds threadTime() {

@@ -34,6 +34,13 @@ constexpr std::size_t kMappedRingBytes = std::size_t{1} << 20;
 
 enum class RingRowsSource { Heap, OwnMappingFromAMegabyte };
 
+// A mapped ring is whole huge pages, on huge-page boundaries, advised: a
+// thread faults its ring in a few huge pages instead of a fault per 4 KiB,
+// and the calling thread unmaps all the rings at the call's end in a few
+// pages each (4 KiB pages made that a serial 2 to 5 ms at 192^3 and 256^3
+// on 15 threads, up to a fifth of the call).
+constexpr std::size_t kRingPageBytes = std::size_t{2} << 20;
+
 template <class T>
 struct RingRowsRelease {
   std::size_t mappedBytes;  // 0: from new[]
@@ -54,9 +61,21 @@ std::unique_ptr<T[], RingRowsRelease<T>> allocateRingRows(std::size_t count,
 #if defined(__linux__)
   const std::size_t bytes = count * sizeof(T);
   if (source == RingRowsSource::OwnMappingFromAMegabyte && bytes >= kMappedRingBytes) {
-    void* const rows = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (rows == MAP_FAILED) throw std::bad_alloc();
-    return {static_cast<T*>(rows), RingRowsRelease<T>{bytes}};
+    const std::size_t pages = (bytes + kRingPageBytes - 1) / kRingPageBytes * kRingPageBytes;
+    // One page more, so that whole pages can be cut on their boundaries.
+    void* const mapped = mmap(nullptr, pages + kRingPageBytes, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    char* const base = static_cast<char*>(mapped);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(base);
+    char* const rows = base + ((kRingPageBytes - at % kRingPageBytes) % kRingPageBytes);
+    if (rows > base) munmap(base, static_cast<std::size_t>(rows - base));
+    if (rows + pages < base + pages + kRingPageBytes)
+      munmap(rows + pages, static_cast<std::size_t>(base + pages + kRingPageBytes - (rows + pages)));
+#if defined(MADV_HUGEPAGE)
+    madvise(rows, pages, MADV_HUGEPAGE);  // advice only: 4 KiB pages work the same
+#endif
+    return {reinterpret_cast<T*>(rows), RingRowsRelease<T>{pages}};
   }
 #else
   (void)source;
