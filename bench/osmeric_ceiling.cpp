@@ -23,7 +23,8 @@
 //   copies    = the call's copies alone on PROCESSES threads, at their
 //               fastest: the input into a new float image (memcpy), then the
 //               host's new double array, made as the host makes it, filled
-//               from a float image with streaming stores
+//               from a float image with streaming stores; both buffers
+//               advised for huge pages, as the call advises its own
 //   allow     = N at once / (PROCESSES x copies), the share a call could
 //               reach if its kernel took no time at all
 //   in step   = PROCESSES threads sharing PROCESSES x (one parallel call's
@@ -36,6 +37,7 @@
 //
 // Its own copies and arithmetic run on the parallel build's pool, as a
 // call's steps do; the benchmark is built only in the parallel build.
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,10 +151,18 @@ void widenStreaming(const float* from, std::size_t n, double* to) {
   _mm_sfence();
 }
 
+// Huge pages for a fresh buffer, as the call asks for its own, so that the
+// copies fault as few pages as the call does.
+void adviseHugePages(void* data, std::size_t bytes) {
+  const std::uintptr_t page = std::uintptr_t{2} << 20, at = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (at + page - 1) / page * page, end = (at + bytes) / page * page;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 // Median seconds of the call's copies with no kernel between them, in the
 // call's order: the input image made and filled, released, then the host's
 // array made and filled from the result, each in `threads` parts on the
-// threads of one step.
+// threads of one step, each fresh buffer advised as the call advises it.
 double copiesAlone(const mxArray* image, const std::vector<int>& dims, const StepThreads& threads,
                    int calls) {
   const int parts = static_cast<int>(threads.count());
@@ -164,6 +174,7 @@ double copiesAlone(const mxArray* image, const std::vector<int>& dims, const Ste
     mxArray* out = nullptr;
     const double s = secondsOf([&] {
       float* copy = new float[n];
+      adviseHugePages(copy, n * sizeof(float));
       threads.run(parts, [&](std::size_t, std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i) {
           const auto [begin, end] = partOf(n, static_cast<int>(i), parts);
@@ -173,6 +184,7 @@ double copiesAlone(const mxArray* image, const std::vector<int>& dims, const Ste
       delete[] copy;
       out = mxTestCreateArray(mxDOUBLE_CLASS, static_cast<int>(dims.size()), dims.data(), 0);
       double* host = mxGetPr(out);
+      adviseHugePages(host, n * sizeof(double));
       threads.run(parts, [&](std::size_t, std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i) {
           const auto [begin, end] = partOf(n, static_cast<int>(i), parts);

@@ -28,71 +28,70 @@
 // later block holds, so one call's rings (16 MiB a thread at 1024 x 1024,
 // D = 3) would stay in the process's address space. So the rings of a call
 // on several threads, from a megabyte on, are mapped here and unmapped with
-// the ring. A call on one thread keeps its one ring on the heap, where the
-// next call finds it without faulting it again.
+// the call (RingMapping). A call on one thread keeps its one ring on the
+// heap, where the next call finds it without faulting it again.
 constexpr std::size_t kMappedRingBytes = std::size_t{1} << 20;
 
 enum class RingRowsSource { Heap, OwnMappingFromAMegabyte };
 
-// A mapped ring is whole huge pages, on huge-page boundaries, advised: a
-// thread faults its ring in a few huge pages instead of a fault per 4 KiB,
-// and the calling thread unmaps all the rings at the call's end in a few
-// pages each (4 KiB pages made that a serial 2 to 5 ms at 192^3 and 256^3
-// on 15 threads, up to a fifth of the call).
+// The rings of a call on several threads, from a megabyte each, share one
+// mapping of advised huge pages, each ring on huge-page boundaries: a thread
+// faults its ring in a few huge pages instead of one fault per 4 KiB, and
+// the calling thread unmaps all of them at once at the call's end (per ring
+// and in 4 KiB pages, that was a serial 2 to 5 ms at 192^3 and 256^3 on 15
+// threads, up to a fifth of the call).
 constexpr std::size_t kRingPageBytes = std::size_t{2} << 20;
 
-template <class T>
-struct RingRowsRelease {
-  std::size_t mappedBytes;  // 0: from new[]
-  void operator()(T* rows) const {
-#if defined(__linux__)
-    if (mappedBytes) {
-      munmap(rows, mappedBytes);
-      return;
-    }
-#endif
-    delete[] rows;
-  }
+class RingMapping {
+ public:
+  // Room for `rings` rings of `bytes` each, where the source asks for a
+  // mapping and a ring is a megabyte or more; otherwise none, and each ring
+  // takes its rows from the heap. std::bad_alloc when it cannot be mapped.
+  RingMapping(std::size_t bytes, std::size_t rings, RingRowsSource source);
+  ~RingMapping();
+  RingMapping(const RingMapping&) = delete;
+  RingMapping& operator=(const RingMapping&) = delete;
+
+  // Where ring i's rows go, or null for the heap.
+  void* ring(std::size_t i) const { return first_ ? first_ + i * stride_ : nullptr; }
+
+ private:
+  void* mapped_ = nullptr;
+  std::size_t mappedBytes_ = 0;
+  char* first_ = nullptr;  // on a huge-page boundary
+  std::size_t stride_ = 0;
 };
 
 template <class T>
-std::unique_ptr<T[], RingRowsRelease<T>> allocateRingRows(std::size_t count,
-                                                          RingRowsSource source) {
-#if defined(__linux__)
-  const std::size_t bytes = count * sizeof(T);
-  if (source == RingRowsSource::OwnMappingFromAMegabyte && bytes >= kMappedRingBytes) {
-    const std::size_t pages = (bytes + kRingPageBytes - 1) / kRingPageBytes * kRingPageBytes;
-    // One page more, so that whole pages can be cut on their boundaries.
-    void* const mapped = mmap(nullptr, pages + kRingPageBytes, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    char* const base = static_cast<char*>(mapped);
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(base);
-    char* const rows = base + ((kRingPageBytes - at % kRingPageBytes) % kRingPageBytes);
-    if (rows > base) munmap(base, static_cast<std::size_t>(rows - base));
-    if (rows + pages < base + pages + kRingPageBytes)
-      munmap(rows + pages, static_cast<std::size_t>(base + pages + kRingPageBytes - (rows + pages)));
-#if defined(MADV_HUGEPAGE)
-    madvise(rows, pages, MADV_HUGEPAGE);  // advice only: 4 KiB pages work the same
-#endif
-    return {reinterpret_cast<T*>(rows), RingRowsRelease<T>{pages}};
+struct RingRowsRelease {
+  bool owned;  // from new[]; otherwise a RingMapping's
+  void operator()(T* rows) const {
+    if (owned) delete[] rows;
   }
-#else
-  (void)source;
-#endif
-  return {new T[count], RingRowsRelease<T>{0}};
+};
+
+// Rows of `count` entries in `storage`, or from the heap without one.
+template <class T>
+std::unique_ptr<T[], RingRowsRelease<T>> allocateRingRows(std::size_t count, void* storage) {
+  if (storage) return {static_cast<T*>(storage), RingRowsRelease<T>{false}};
+  return {new T[count], RingRowsRelease<T>{true}};
 }
 
 template <class T>
 class LayerRing {
  public:
-  LayerRing(int slots, int rowsPerLayer, std::size_t rowLength, RingRowsSource source)
+  // The entries a ring of these extents holds.
+  static std::size_t entries(int slots, int rowsPerLayer, std::size_t rowLength) {
+    return static_cast<std::size_t>(slots) * rowsPerLayer * rowLength;
+  }
+
+  // Its rows in `storage` (RingMapping::ring), or from the heap when null.
+  LayerRing(int slots, int rowsPerLayer, std::size_t rowLength, void* storage)
       : slots_(slots),
         rowsPerLayer_(rowsPerLayer),
         rowLength_(rowLength),
         // Every row is written in full before it is read.
-        data_(allocateRingRows<T>(static_cast<std::size_t>(slots) * rowsPerLayer * rowLength,
-                                  source)),
+        data_(allocateRingRows<T>(entries(slots, rowsPerLayer, rowLength), storage)),
         held_(slots, Key{-1, INT_MIN, 0, 0}) {}
 
   // Makes the slot of `position` hold rows rowFirst .. rowEnd - 1 of that

@@ -136,8 +136,13 @@ void forEachGroup(const Pass& pass, std::size_t first, std::size_t end, Each eac
 // of one row group.
 template <class Entry>
 struct RingWorkspace {
-  RingWorkspace(const Pass& pass, std::size_t ringRowLength)
-      : ring(ringSlots(pass), pass.geometry.rowsPerLayer, ringRowLength, pass.ringSource),
+  // The bytes of one thread's ring.
+  static std::size_t ringBytes(const Pass& pass, std::size_t ringRowLength) {
+    return LayerRing<Entry>::entries(ringSlots(pass), pass.geometry.rowsPerLayer, ringRowLength) *
+           sizeof(Entry);
+  }
+  RingWorkspace(const Pass& pass, std::size_t ringRowLength, void* storage)
+      : ring(ringSlots(pass), pass.geometry.rowsPerLayer, ringRowLength, storage),
         rows(pass.pixels * pass.rowsInFlight),
         layers(windowLayers(pass)),
         offsets(2 * pass.reach + 1) {}
@@ -153,8 +158,11 @@ struct OrderedRows {
   static constexpr bool kPairedRows = true;
 
   struct Workspace : RingWorkspace<float> {
-    explicit Workspace(const Pass& pass)
-        : RingWorkspace(pass, pass.rowLength), segments(pass.schedule.size()) {
+    static std::size_t ringBytes(const Pass& pass) {
+      return RingWorkspace::ringBytes(pass, pass.rowLength);
+    }
+    Workspace(const Pass& pass, void* storage)
+        : RingWorkspace(pass, pass.rowLength, storage), segments(pass.schedule.size()) {
       // Filled by the thread, which must not allocate.
       if (pass.segmentsPerPoll < pass.schedule.size())
         chunk.reserve(pass.rowsInFlight + pass.segmentsPerPoll);
@@ -234,8 +242,11 @@ struct IntegerRows {
   static constexpr bool kPairedRows = false;
 
   struct Workspace : RingWorkspace<std::uint32_t> {
-    explicit Workspace(const Pass& pass)
-        : RingWorkspace(pass, pass.rowLength + 1),
+    static std::size_t ringBytes(const Pass& pass) {
+      return RingWorkspace::ringBytes(pass, pass.rowLength + 1);
+    }
+    Workspace(const Pass& pass, void* storage)
+        : RingWorkspace(pass, pass.rowLength + 1, storage),
           prefixRuns(pass.runs.size() * pass.rowsInFlight) {}
     std::vector<PrefixRun> prefixRuns;
   };
@@ -327,10 +338,15 @@ void sumUnits(const Pass& pass, typename Rows::Workspace& w, bool callingThread,
 template <class Rows>
 void runPass(const Pass& pass, std::size_t wantedThreads) {
   const StepThreads threads(wantedThreads);
-  std::vector<std::unique_ptr<typename Rows::Workspace>> workspaces(threads.count());
+  using Workspace = typename Rows::Workspace;
+  std::unique_ptr<RingMapping> rings;
+  std::vector<std::unique_ptr<Workspace>> workspaces(threads.count());
   {
     OSMERIC_TIMELINE_STEP(Rings);
-    for (auto& w : workspaces) w = std::make_unique<typename Rows::Workspace>(pass);
+    rings = std::make_unique<RingMapping>(Workspace::ringBytes(pass), threads.count(),
+                                          pass.ringSource);
+    for (std::size_t t = 0; t < workspaces.size(); ++t)
+      workspaces[t] = std::make_unique<Workspace>(pass, rings->ring(t));
   }
   threads.run(
       unitCount(pass.bands, pass.geometry.channels),
@@ -340,6 +356,7 @@ void runPass(const Pass& pass, std::size_t wantedThreads) {
       pass.cancel);
   OSMERIC_TIMELINE_STEP(Rings);
   workspaces.clear();
+  rings.reset();
 }
 
 }  // namespace

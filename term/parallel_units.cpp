@@ -16,9 +16,14 @@
 #if OSMERIC_PARALLEL
 namespace {
 
-// Pieces an owner cuts its slab into: the last piece anyone is still busy
-// with is at most this small a share of a thread's work.
+// Pieces an owner cuts its slab into, at most: consecutive units in one
+// piece share what the work loaded for the first. Near the slab's end a
+// piece is at most a quarter of what is left, down to one unit, so that
+// the last pieces anyone is still busy with when the others run dry are
+// small (at 32 whole pieces, threads waited on the kernel's last pieces
+// for 4 % of a 192 x 192 x 160 call on 15 threads).
 constexpr std::size_t kPiecesPerSlab = 32;
+constexpr std::uint32_t kTailShare = 4;
 
 // Units front .. back - 1 of one slab, in one word: the owner takes from the
 // front and thieves from the back, and no unit is taken twice.
@@ -31,7 +36,8 @@ class alignas(64) Slab {
     for (;;) {
       const std::uint32_t f = frontOf(r), b = backOf(r);
       if (f >= b) return false;
-      const std::uint32_t e = b - f > piece ? f + piece : b;
+      const std::uint32_t take = std::max<std::uint32_t>(1, std::min(piece, (b - f) / kTailShare));
+      const std::uint32_t e = f + take;
       if (range_.compare_exchange_weak(r, pack(e, b))) {
         first = f;
         end = e;
