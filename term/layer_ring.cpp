@@ -51,11 +51,16 @@ void prefixAddendRow(const float* source, int width, int reach, const MirrorTabl
 
 RingMapping::RingMapping(std::size_t bytes, std::size_t rings, RingRowsSource source) {
 #if defined(__linux__)
-  if (source != RingRowsSource::OwnMappingFromAMegabyte || bytes < kMappedRingBytes || rings == 0)
+  // Rings one after another, each on a page of its own.
+  constexpr std::size_t kPage = 4096;
+  stride_ = (bytes + kPage - 1) / kPage * kPage;
+  if (source != RingRowsSource::OwnMappingFromAMegabyte || stride_ * rings < kMappedRingBytes) {
+    stride_ = 0;
     return;
-  stride_ = (bytes + kRingPageBytes - 1) / kRingPageBytes * kRingPageBytes;
-  // One page more, so that the first ring can start on a boundary.
-  mappedBytes_ = stride_ * rings + kRingPageBytes;
+  }
+  // One huge page more, so that the rings can start on a boundary.
+  const std::size_t pages = (stride_ * rings + kRingPageBytes - 1) / kRingPageBytes * kRingPageBytes;
+  mappedBytes_ = pages + kRingPageBytes;
   mapped_ = mmap(nullptr, mappedBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped_ == MAP_FAILED) {
     mapped_ = nullptr;
@@ -64,7 +69,7 @@ RingMapping::RingMapping(std::size_t bytes, std::size_t rings, RingRowsSource so
   const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(mapped_);
   first_ = static_cast<char*>(mapped_) + (kRingPageBytes - at % kRingPageBytes) % kRingPageBytes;
 #if defined(MADV_HUGEPAGE)
-  madvise(first_, stride_ * rings, MADV_HUGEPAGE);  // advice only: 4 KiB pages work the same
+  madvise(first_, pages, MADV_HUGEPAGE);  // advice only: 4 KiB pages work the same
 #endif
 #else
   (void)bytes, (void)rings, (void)source;
