@@ -23,22 +23,27 @@
 //   copies    = the call's copies alone on PROCESSES threads, at their
 //               fastest: the input into a new float image (memcpy), then the
 //               host's new double array, made as the host makes it, filled
-//               from a float image with streaming stores
+//               from a float image with streaming stores; both buffers
+//               advised for huge pages, as the call advises its own
 //   allow     = N at once / (PROCESSES x copies), the share a call could
 //               reach if its kernel took no time at all
 //   in step   = PROCESSES threads sharing PROCESSES x (one parallel call's
-//               time) of pure arithmetic in small pieces: the time to the
-//               last piece done, over one thread's time for its part alone.
+//               time) of pure arithmetic, each taking the next small piece
+//               as it frees up: the time to the last piece done, over one
+//               thread's time for its part alone (the least over a few
+//               piece sizes).
 //               A call waits for its slowest thread; separate processes do
 //               not. 1 / (in step) is the share such a call can reach.
 //
 // Its own copies and arithmetic run on the parallel build's pool, as a
 // call's steps do; the benchmark is built only in the parallel build.
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -50,7 +55,6 @@
 
 #include <emmintrin.h>
 
-#include "heap_reuse.h"
 #include "mex_plugin.h"
 #include "mx_test_host.h"
 #include "plugin_timing.h"
@@ -147,10 +151,18 @@ void widenStreaming(const float* from, std::size_t n, double* to) {
   _mm_sfence();
 }
 
+// Huge pages for a fresh buffer, as the call asks for its own, so that the
+// copies fault as few pages as the call does.
+void adviseHugePages(void* data, std::size_t bytes) {
+  const std::uintptr_t page = std::uintptr_t{2} << 20, at = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (at + page - 1) / page * page, end = (at + bytes) / page * page;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 // Median seconds of the call's copies with no kernel between them, in the
 // call's order: the input image made and filled, released, then the host's
 // array made and filled from the result, each in `threads` parts on the
-// threads of one step.
+// threads of one step, each fresh buffer advised as the call advises it.
 double copiesAlone(const mxArray* image, const std::vector<int>& dims, const StepThreads& threads,
                    int calls) {
   const int parts = static_cast<int>(threads.count());
@@ -162,6 +174,7 @@ double copiesAlone(const mxArray* image, const std::vector<int>& dims, const Ste
     mxArray* out = nullptr;
     const double s = secondsOf([&] {
       float* copy = new float[n];
+      adviseHugePages(copy, n * sizeof(float));
       threads.run(parts, [&](std::size_t, std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i) {
           const auto [begin, end] = partOf(n, static_cast<int>(i), parts);
@@ -171,6 +184,7 @@ double copiesAlone(const mxArray* image, const std::vector<int>& dims, const Ste
       delete[] copy;
       out = mxTestCreateArray(mxDOUBLE_CLASS, static_cast<int>(dims.size()), dims.data(), 0);
       double* host = mxGetPr(out);
+      adviseHugePages(host, n * sizeof(double));
       threads.run(parts, [&](std::size_t, std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i) {
           const auto [begin, end] = partOf(n, static_cast<int>(i), parts);
@@ -194,27 +208,35 @@ void arithmetic(long rounds) {
   arithmeticSink = a[0] + a[1] + a[2] + a[3];
 }
 
-// The step's threads sharing count() x `seconds` of arithmetic, in pieces
-// of 1/32 of a thread's part, split as the parallel build splits its units:
-// the time to the last piece done, over one thread's time for its part alone.
+// The step's threads sharing count() x `seconds` of arithmetic, each taking
+// the next piece from one counter as it frees up: the time to the last
+// piece done, over one thread's time for its part alone. Pieces of 1/32,
+// 1/128 and 1/512 of a thread's part, the finest dynamic splits that still
+// pay; the least of them.
 double inStep(const StepThreads& threads, double seconds, int calls) {
-  constexpr long kPiecesPerThread = 32;
   const long probe = 1 << 20;
   const double perRound = secondsOf([&] { arithmetic(probe); }) / probe;
-  const long piece = std::max(1L, static_cast<long>(seconds / perRound / kPiecesPerThread));
-  const std::size_t pieces = kPiecesPerThread * threads.count();
-  std::vector<double> alone, together;
-  for (int call = 0; call < calls; ++call) {
-    alone.push_back(secondsOf([&] {
-      for (long p = 0; p < kPiecesPerThread; ++p) arithmetic(piece);
-    }));
-    together.push_back(secondsOf([&] {
-      threads.run(pieces, [&](std::size_t, std::size_t first, std::size_t end) {
-        for (std::size_t p = first; p < end; ++p) arithmetic(piece);
-      });
-    }));
+  const long part = std::max(1L, static_cast<long>(seconds / perRound));
+  double least = 0;
+  for (const long piecesPerThread : {32L, 128L, 512L}) {
+    const long piece = std::max(1L, part / piecesPerThread);
+    const long pieces = piecesPerThread * static_cast<long>(threads.count());
+    std::vector<double> alone, together;
+    for (int call = 0; call < calls; ++call) {
+      alone.push_back(secondsOf([&] {
+        for (long p = 0; p < piecesPerThread; ++p) arithmetic(piece);
+      }));
+      std::atomic<long> next{0};
+      together.push_back(secondsOf([&] {
+        threads.run(threads.count(), [&](std::size_t, std::size_t, std::size_t) {
+          while (next.fetch_add(1, std::memory_order_relaxed) < pieces) arithmetic(piece);
+        });
+      }));
+    }
+    const double ratio = median(together) / median(alone);
+    least = least == 0 ? ratio : std::min(least, ratio);
   }
-  return median(together) / median(alone);
+  return least;
 }
 
 bool sameBits(const mxArray* a, const mxArray* b) {
@@ -232,13 +254,17 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  reuseFreedBuffers(1 << 30);  // as osmeric_time does
+  // No mallopt: large blocks are fresh mappings, as a host's allocator makes
+  // them, so every call's result array is new memory (the huge-page advice's
+  // case), in the parallel build and in the processes of the ceiling alike.
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
   const int processes = argc > 5 ? std::atoi(argv[5]) : static_cast<int>(std::max(1L, cores));
   const int calls = argc > 6 ? std::atoi(argv[6]) : 5;
   const int rounds = argc > 7 ? std::atoi(argv[7]) : 3;
   const std::string filter = argc > 8 ? argv[8] : "";
   const Case cases[] = {
+      {"volume 192^3, D = 15", false, {192, 192, 192}, 15},
+      {"volume 192x192x160, D = 9", false, {192, 192, 160}, 9},
       {"volume 128^3, D = 15", false, {128, 128, 128}, 15},
       {"volume 256^3, D = 9", false, {256, 256, 256}, 9},
       {"volume 256^3, D = 15", false, {256, 256, 256}, 15},

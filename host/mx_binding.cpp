@@ -3,6 +3,7 @@
 #include <new>
 
 #include "host_array.h"
+#include "term/timeline.h"
 
 namespace {
 
@@ -26,7 +27,10 @@ CImg<float> importMxArray(const mxArray* array, bool vdata, const CallPlan& plan
 
 mxArray* makeMatlabArrayFromImage(const CImg<float>& image, const CallPlan& plan) {
   const std::array<int, 4> dimensions = hostDimensionsOfImage(image);
-  mxArray* const array = mxCreateNumericArray_700(4, dimensions.data(), mxDOUBLE_CLASS, mxREAL);
+  mxArray* const array = [&] {
+    OSMERIC_TIMELINE_STEP(HostArray);
+    return mxCreateNumericArray_700(4, dimensions.data(), mxDOUBLE_CLASS, mxREAL);
+  }();
   if (!array) throw std::bad_alloc();
   exportIntoFreshBlock(image, mxGetPr(array), plan);
   return array;

@@ -12,6 +12,7 @@
 #include "term/call_plan.h"
 #include "term/kernel_options.h"
 #include "term/plane_term.h"
+#include "term/timeline.h"
 #include "term/volume_term.h"
 
 // The gateway's argument and result slots.
@@ -46,18 +47,37 @@ CImg<float> variantTerm(const CImg<float>& input, int diameter, const CallPlan& 
 template <bool kPlanar, typename Host>
 void osmericCall(Host&& host) {
   using namespace osmeric_slot;
+  OSMERIC_TIMELINE_STEP(Call);
   if (host.argumentCount() < IN_END) host.refuseCall();
-  const CallPlan plan = planCall(host.kernelOptions());
-  CImg<float> input = host.importArgument(IN_IMAGE, kPlanar, plan);
+  const CallPlan plan = [&] {
+    OSMERIC_TIMELINE_STEP(Plan);
+    return planCall(host.kernelOptions());
+  }();
+  CImg<float> input = [&] {
+    OSMERIC_TIMELINE_STEP(Import);
+    return host.importArgument(IN_IMAGE, kPlanar, plan);
+  }();
   const CImg<float> parameter = host.importArgument(IN_DIAMETER, true, plan);
   if (parameter.is_empty()) host.refuseCall();
   const int diameter = diameterFromNumber(parameter(0));
-  const CImg<float> result =
-      host.runKernel(input, [&] { return variantTerm<kPlanar>(input, diameter, plan); });
+  CImg<float> result = [&] {
+    OSMERIC_TIMELINE_STEP(Kernel);
+    return host.runKernel(input, [&] { return variantTerm<kPlanar>(input, diameter, plan); });
+  }();
   // Needed no more once the kernel is done: released before the host array
   // is made, so that a call holds at most the result image and that array.
-  input.assign();
-  host.exportResult(result, plan);
+  {
+    OSMERIC_TIMELINE_STEP(Release);
+    input.assign();
+  }
+  {
+    OSMERIC_TIMELINE_STEP(Export);
+    host.exportResult(result, plan);
+  }
+  {
+    OSMERIC_TIMELINE_STEP(Release);
+    result.assign();
+  }
 }
 
 // The policy of MATLAB's calling convention: argument and result slots of a

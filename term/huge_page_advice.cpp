@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "parallel_units.h"
+#include "timeline.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -18,8 +19,11 @@ namespace {
 std::atomic<bool> resultWritten{false};
 
 #if defined(__linux__)
-// Huge pages a thread must have to fault for the parallel build to start it.
-constexpr double kPagesPerThread = 8;
+// Huge pages a thread must have to fault for the parallel build to start it:
+// a huge page is 0.1 to 0.2 ms of zeroing, and waking a worker costs about
+// 0.1 ms (with 8, a 192^3 image's 14 pages were faulted on one thread, 10 %
+// of the call on 15).
+constexpr double kPagesPerThread = 2;
 
 // The calling thread's processor time, page faults included.
 std::chrono::nanoseconds threadTime() {
@@ -44,6 +48,7 @@ void adviseHugePages(void* data, std::size_t bytes, const CallPlan& plan) {
   if (inside.pages * kHugePageBytes < kHugePageAdviceBytes) return;
   const std::size_t pages = inside.pages;
   if (madvise(inside.first, pages * kHugePageBytes, MADV_HUGEPAGE) != 0) return;
+  OSMERIC_TIMELINE_STEP(Faults);
   // The allocator hands out the blocks freed last first, and a block may
   // come slow: compacted on the spot, or memory that a virtual machine's
   // host took back. So the advised pages are faulted here, each thread's
@@ -74,6 +79,7 @@ bool firstResultWritten() { return resultWritten.load(std::memory_order_relaxed)
 
 void afterResultWritten(std::size_t bytes, const CallPlan& plan) {
   if (bytes < kHugePageAdviceBytes || firstResultWritten()) return;
+  OSMERIC_TIMELINE_STEP(Ready);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (bytes <= memoryHeadroomBytes() / 2) {
     // A mapping of its own, so that unmapping it hands its huge pages back

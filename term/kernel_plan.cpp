@@ -8,6 +8,7 @@
 #include "footprint.h"
 #include "integer_path.h"
 #include "row_accumulation.h"
+#include "timeline.h"
 
 double layeredWorkspaceBytes(const LayerGeometry& g, Footprint footprint, int diameter,
                              int rowsInFlight, unsigned threads) {
@@ -108,6 +109,7 @@ bool takeIntegerPath(const float* input, KernelPlan& k, CancellationPoll& cancel
       break;
   }
   k.facts.integerChecked = true;
+  OSMERIC_TIMELINE_STEP(Check);
   k.facts.integerExact = integerPathExact(input, k.geometry, k.facts.members, *k.call, cancel);
   return k.facts.integerExact;
 }
@@ -145,6 +147,7 @@ void planLayeredPass(KernelPlan& k, unsigned mostThreads, double pollBudget) {
 
 KernelPlan planKernel(const float* input, const LayerGeometry& geometry, Footprint footprint,
                       int diameter, const CallPlan& plan, CancellationPoll& cancel) {
+  OSMERIC_TIMELINE_STEP(Plan);
   KernelPlan k{};
   k.call = &plan;
   k.geometry = geometry;

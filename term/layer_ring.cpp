@@ -1,6 +1,7 @@
 #include "layer_ring.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -46,4 +47,37 @@ void prefixAddendRow(const float* source, int width, int reach, const MirrorTabl
   for (; x < width; ++x) add(1.0f - source[x]);
   for (int p = width; p < width + reach; ++p) add(1.0f - source[mirrorX(p)]);
   std::fill(sums + j + 1, sums + rowLength + 1, sum);
+}
+
+RingMapping::RingMapping(std::size_t bytes, std::size_t rings, RingRowsSource source) {
+#if defined(__linux__)
+  // Rings one after another, each on a page of its own.
+  constexpr std::size_t kPage = 4096;
+  stride_ = (bytes + kPage - 1) / kPage * kPage;
+  if (source != RingRowsSource::OwnMappingFromAMegabyte || stride_ * rings < kMappedRingBytes) {
+    stride_ = 0;
+    return;
+  }
+  // One huge page more, so that the rings can start on a boundary.
+  const std::size_t pages = (stride_ * rings + kRingPageBytes - 1) / kRingPageBytes * kRingPageBytes;
+  mappedBytes_ = pages + kRingPageBytes;
+  mapped_ = mmap(nullptr, mappedBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped_ == MAP_FAILED) {
+    mapped_ = nullptr;
+    throw std::bad_alloc();
+  }
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(mapped_);
+  first_ = static_cast<char*>(mapped_) + (kRingPageBytes - at % kRingPageBytes) % kRingPageBytes;
+#if defined(MADV_HUGEPAGE)
+  madvise(first_, pages, MADV_HUGEPAGE);  // advice only: 4 KiB pages work the same
+#endif
+#else
+  (void)bytes, (void)rings, (void)source;
+#endif
+}
+
+RingMapping::~RingMapping() {
+#if defined(__linux__)
+  if (mapped_) munmap(mapped_, mappedBytes_);
+#endif
 }

@@ -13,6 +13,7 @@
 #include "parallel_units.h"
 #include "row_accumulation.h"
 #include "row_bands.h"
+#include "timeline.h"
 
 namespace {
 
@@ -61,6 +62,20 @@ struct Pass {
 // Layers one group reads: reach on either side of its rows in flight.
 int windowLayers(const Pass& pass) { return 2 * pass.reach + pass.rowsInFlight; }
 
+// Rows of a layer a ring slot holds: on one band the whole layer; on more,
+// a band and the footprint's reach on either side.
+int windowRows(const Pass& pass) {
+  const int rows = pass.geometry.rowsPerLayer;
+  return pass.bands.bands == 1 ? rows : std::min(rows, pass.bands.bandRows + 2 * pass.reach);
+}
+
+// The first row of the window of the band that middle row m is in: every
+// row its middle rows read, mirrored, lies within windowRows of it.
+int windowFirst(const Pass& pass, int m) {
+  const int bandFirst = m / pass.bands.bandRows * pass.bands.bandRows;
+  return std::clamp(bandFirst - pass.reach, 0, pass.geometry.rowsPerLayer - windowRows(pass));
+}
+
 // The ring is keyed by the mirrored layer, so it never needs more slots than
 // the image has layers. Within one window the mirrored layers span at most
 // windowLayers consecutive indices, so no two of them share a slot.
@@ -69,9 +84,10 @@ int ringSlots(const Pass& pass) { return std::min(windowLayers(pass), pass.geome
 // The layers group (c, o0) reads, o0 - reach .. o0 + rowsInFlight - 1 + reach;
 // layers[i] is where the ring holds layer o0 - reach + i.
 // Only the rows that middle rows mFirst .. mEnd - 1 read are loaded.
+// layers[i] points at the window's first row, `first`.
 template <class T, class Load>
 void holdLayers(const Pass& pass, LayerRing<T>& ring, int c, int o0, int mFirst, int mEnd,
-                Load load, std::vector<const T*>& layers) {
+                int first, Load load, std::vector<const T*>& layers) {
   const LayerGeometry& g = pass.geometry;
   int rowFirst = g.rowsPerLayer, rowEnd = 0;
   for (int m = mFirst - pass.reach; m < mEnd + pass.reach; ++m) {
@@ -82,18 +98,19 @@ void holdLayers(const Pass& pass, LayerRing<T>& ring, int c, int o0, int mFirst,
   for (int p = o0 - pass.reach; p < o0 + pass.rowsInFlight + pass.reach; ++p) {
     const int q = mirrorIndex(p, g.layers);
     const float* layer = channel + g.inputLayerStride * q;
-    ring.hold(c, q, rowFirst, rowEnd, [&](T* row, int m) {
+    ring.hold(c, q, first, rowFirst, rowEnd, [&](T* row, int m) {
       load(layer + static_cast<std::size_t>(g.width) * m, row);
     });
-    layers[p - (o0 - pass.reach)] = ring.row(q, 0);
+    layers[p - (o0 - pass.reach)] = ring.row(q, first);
   }
 }
 
-// Where row m + dm of a layer starts, for dm = -reach .. reach.
-void middleRowStarts(const Pass& pass, int m, std::size_t rowLength,
+// Where row m + dm of a layer starts, for dm = -reach .. reach, from the
+// first row of its window.
+void middleRowStarts(const Pass& pass, int m, int first, std::size_t rowLength,
                    std::vector<std::size_t>& offsets) {
   for (int dm = -pass.reach; dm <= pass.reach; ++dm)
-    offsets[dm + pass.reach] = rowLength * pass.mirrorRows(m + dm);
+    offsets[dm + pass.reach] = rowLength * static_cast<std::size_t>(pass.mirrorRows(m + dm) - first);
 }
 
 // kernel(x, n) over pixels x0 .. x0 + pixels - 1 in pieces, polling before each.
@@ -135,12 +152,18 @@ void forEachGroup(const Pass& pass, std::size_t first, std::size_t end, Each eac
 // of one row group.
 template <class Entry>
 struct RingWorkspace {
-  RingWorkspace(const Pass& pass, std::size_t ringRowLength)
-      : ring(ringSlots(pass), pass.geometry.rowsPerLayer, ringRowLength, pass.ringSource),
+  // The bytes of one thread's ring.
+  static std::size_t ringBytes(const Pass& pass, std::size_t ringRowLength) {
+    return LayerRing<Entry>::entries(ringSlots(pass), windowRows(pass), ringRowLength) *
+           sizeof(Entry);
+  }
+  RingWorkspace(const Pass& pass, std::size_t ringRowLength, void* storage)
+      : ring(ringSlots(pass), windowRows(pass), ringRowLength, storage),
         rows(pass.pixels * pass.rowsInFlight),
         layers(windowLayers(pass)),
         offsets(2 * pass.reach + 1) {}
   LayerRing<Entry> ring;
+  int first = 0;  // the first row of the windows of the unit in hand
   std::vector<float> rows;
   std::vector<const Entry*> layers;
   std::vector<std::size_t> offsets;
@@ -152,8 +175,11 @@ struct OrderedRows {
   static constexpr bool kPairedRows = true;
 
   struct Workspace : RingWorkspace<float> {
-    explicit Workspace(const Pass& pass)
-        : RingWorkspace(pass, pass.rowLength), segments(pass.schedule.size()) {
+    static std::size_t ringBytes(const Pass& pass) {
+      return RingWorkspace::ringBytes(pass, pass.rowLength);
+    }
+    Workspace(const Pass& pass, void* storage)
+        : RingWorkspace(pass, pass.rowLength, storage), segments(pass.schedule.size()) {
       // Filled by the thread, which must not allocate.
       if (pass.segmentsPerPoll < pass.schedule.size())
         chunk.reserve(pass.rowsInFlight + pass.segmentsPerPoll);
@@ -174,7 +200,7 @@ struct OrderedRows {
   // this returns.
   static std::size_t pointSources(const Pass& pass, Workspace& w, int m) {
     if (!isInterior(pass, m) || w.setUpFor < 0 || !isInterior(pass, w.setUpFor)) {
-      middleRowStarts(pass, m, w.ring.rowLength(), w.offsets);
+      middleRowStarts(pass, m, w.first, w.ring.rowLength(), w.offsets);
       for (std::size_t i = 0; i < w.segments.size(); ++i) {
         const ScheduledSegment& s = pass.schedule[i];
         w.segments[i] = {w.layers[s.step + pass.reach] + w.offsets[s.middle + pass.reach] +
@@ -233,8 +259,11 @@ struct IntegerRows {
   static constexpr bool kPairedRows = false;
 
   struct Workspace : RingWorkspace<std::uint32_t> {
-    explicit Workspace(const Pass& pass)
-        : RingWorkspace(pass, pass.rowLength + 1),
+    static std::size_t ringBytes(const Pass& pass) {
+      return RingWorkspace::ringBytes(pass, pass.rowLength + 1);
+    }
+    Workspace(const Pass& pass, void* storage)
+        : RingWorkspace(pass, pass.rowLength + 1, storage),
           prefixRuns(pass.runs.size() * pass.rowsInFlight) {}
     std::vector<PrefixRun> prefixRuns;
   };
@@ -245,7 +274,7 @@ struct IntegerRows {
 
   // Every row reads its own runs: nothing to shift.
   static std::size_t pointSources(const Pass& pass, Workspace& w, int m) {
-    middleRowStarts(pass, m, w.ring.rowLength(), w.offsets);
+    middleRowStarts(pass, m, w.first, w.ring.rowLength(), w.offsets);
     // Rows past the last layer read mirrored layers of the ring and are dropped.
     const std::size_t count = pass.runs.size();
     for (int k = 0; k < pass.rowsInFlight; ++k)
@@ -291,8 +320,10 @@ void sumUnits(const Pass& pass, typename Rows::Workspace& w, bool callingThread,
   forEachGroup(pass, first, end, [&](const UnitRange& unit) {
     const int c = static_cast<int>(unit.group / pass.groupsPerChannel);
     const int o0 = static_cast<int>(unit.group % pass.groupsPerChannel) * pass.rowsInFlight;
+    // Units of one call lie in one band (row_bands.h).
+    w.first = windowFirst(pass, unit.mFirst);
     holdLayers(
-        pass, w.ring, c, o0, unit.mFirst, unit.mEnd,
+        pass, w.ring, c, o0, unit.mFirst, unit.mEnd, w.first,
         [&](const float* source, typename Rows::Entry* row) {
           pass.cancel->poll(callingThread);  // a group's first load may be many layers
           Rows::loadRow(pass, source, row);
@@ -326,14 +357,25 @@ void sumUnits(const Pass& pass, typename Rows::Workspace& w, bool callingThread,
 template <class Rows>
 void runPass(const Pass& pass, std::size_t wantedThreads) {
   const StepThreads threads(wantedThreads);
-  std::vector<std::unique_ptr<typename Rows::Workspace>> workspaces(threads.count());
-  for (auto& w : workspaces) w = std::make_unique<typename Rows::Workspace>(pass);
+  using Workspace = typename Rows::Workspace;
+  std::unique_ptr<RingMapping> rings;
+  std::vector<std::unique_ptr<Workspace>> workspaces(threads.count());
+  {
+    OSMERIC_TIMELINE_STEP(Rings);
+    rings = std::make_unique<RingMapping>(Workspace::ringBytes(pass), threads.count(),
+                                          pass.ringSource);
+    for (std::size_t t = 0; t < workspaces.size(); ++t)
+      workspaces[t] = std::make_unique<Workspace>(pass, rings->ring(t));
+  }
   threads.run(
       unitCount(pass.bands, pass.geometry.channels),
       [&](std::size_t worker, std::size_t first, std::size_t end) {
         sumUnits<Rows>(pass, *workspaces[worker], worker == 0, first, end);
       },
       pass.cancel);
+  OSMERIC_TIMELINE_STEP(Rings);
+  workspaces.clear();
+  rings.reset();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "parallel_units.h"
 
 #include "cancellation.h"
+#include "timeline.h"
 
 #if OSMERIC_PARALLEL
 #include <algorithm>
@@ -15,9 +16,14 @@
 #if OSMERIC_PARALLEL
 namespace {
 
-// Pieces an owner cuts its slab into: the last piece anyone is still busy
-// with is at most this small a share of a thread's work.
+// Pieces an owner cuts its slab into, at most: consecutive units in one
+// piece share what the work loaded for the first. Near the slab's end a
+// piece is at most a quarter of what is left, down to one unit, so that
+// the last pieces anyone is still busy with when the others run dry are
+// small (at 32 whole pieces, threads waited on the kernel's last pieces
+// for 4 % of a 192 x 192 x 160 call on 15 threads).
 constexpr std::size_t kPiecesPerSlab = 32;
+constexpr std::uint32_t kTailShare = 4;
 
 // Units front .. back - 1 of one slab, in one word: the owner takes from the
 // front and thieves from the back, and no unit is taken twice.
@@ -30,7 +36,8 @@ class alignas(64) Slab {
     for (;;) {
       const std::uint32_t f = frontOf(r), b = backOf(r);
       if (f >= b) return false;
-      const std::uint32_t e = b - f > piece ? f + piece : b;
+      const std::uint32_t take = std::max<std::uint32_t>(1, std::min(piece, (b - f) / kTailShare));
+      const std::uint32_t e = f + take;
       if (range_.compare_exchange_weak(r, pack(e, b))) {
         first = f;
         end = e;
@@ -112,6 +119,7 @@ void StepThreads::run(std::size_t units, const UnitWork& work, CancellationPoll*
     std::atomic<bool> failed{false};
     std::vector<std::exception_ptr> failures(threads);
     const std::function<void(std::size_t)> share = [&](std::size_t t) {
+      OSMERIC_TIMELINE_SHARE(t);
       try {
         std::size_t first, end;
         for (;;) {
@@ -131,7 +139,10 @@ void StepThreads::run(std::size_t units, const UnitWork& work, CancellationPoll*
     };
     // Only the calling thread may ask the host; the others read its answer.
     const std::function<void()> askHost = [cancel] { cancel->askHost(); };
-    runOnWorkers(pool_, workers_, share, cancel ? &askHost : nullptr);
+    {
+      OSMERIC_TIMELINE_RUN();
+      runOnWorkers(pool_, workers_, share, cancel ? &askHost : nullptr);
+    }
     for (const std::exception_ptr& f : failures)
       if (f) std::rethrow_exception(f);
     return;

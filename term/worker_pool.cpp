@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -17,6 +19,37 @@ namespace {
 // smaller stack than the default 8 MiB keeps the address space that the
 // pool reserves in proportion (hosts may run under a cap on it).
 constexpr std::size_t kWorkerStackBytes = std::size_t{2} << 20;
+
+// A thread that sleeps on a condition variable takes 0.05 to 0.2 ms to run
+// again once woken on this shared VM (an idle virtual CPU is woken by its
+// host), twice per step: the workers at its start, the calling thread at
+// its end. A call's steps follow one another within a fraction of a
+// millisecond, so a worker done with one watches for the next this long
+// before it sleeps, and the calling thread watches its workers end this
+// long before it sleeps (at most one step's wait: it polls the host).
+constexpr std::chrono::microseconds kWorkerWatch{150};
+constexpr std::chrono::microseconds kCallerWatch{2000};
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Whether `done` held within `limit`, asking it between short pauses.
+template <class Done>
+bool watchFor(std::chrono::microseconds limit, Done done) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+      relax();
+    }
+    if (std::chrono::steady_clock::now() > end) return done();
+  }
+}
 
 }  // namespace
 
@@ -66,6 +99,9 @@ class WorkerPool {
     share(0);
     std::unique_lock<std::mutex> lock(mutex_);
     open_ = false;  // a worker that has not woken yet stays out
+    lock.unlock();
+    watchFor(kCallerWatch, [&] { return active_.load(std::memory_order_acquire) == 0; });
+    lock.lock();
     while (!idle_.wait_for(lock, kHostPollInterval, [&] { return active_ == 0; }))
       if (whileWaiting) {
         lock.unlock();
@@ -112,6 +148,12 @@ class WorkerPool {
   void serve(std::size_t index, std::uint64_t seen) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+      if (!stop_ && generation_ == seen) {
+        lock.unlock();
+        watchFor(kWorkerWatch,
+                 [&] { return generation_.load(std::memory_order_acquire) != seen; });
+        lock.lock();
+      }
       wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
       if (stop_) return;
       seen = generation_;
@@ -131,9 +173,10 @@ class WorkerPool {
   std::vector<std::unique_ptr<Worker>> workers_;
   const std::function<void(std::size_t)>* job_ = nullptr;
   std::size_t threads_ = 0;
-  std::uint64_t generation_ = 0;
+  // Written under mutex_; also watched without it.
+  std::atomic<std::uint64_t> generation_{0};
   bool open_ = false, stop_ = false;
-  std::size_t active_ = 0;
+  std::atomic<std::size_t> active_{0};
 };
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 // Threads kept from one call to the next, the only threads the plug-in
 // starts: starting and joining fresh threads per call costs more than the
-// whole of some calls worth spreading. The workers sleep between calls. They
+// whole of some calls worth spreading. The workers sleep between calls,
+// after a short watch for the next step (worker_pool.cpp says why). They
 // are made on the first call that wants them and joined when the plug-in's
 // static objects are destroyed: when the host unloads the plug-in, before its
 // code is unmapped, or when the process ends.

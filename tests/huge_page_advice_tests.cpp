@@ -11,6 +11,7 @@
 #include <string>
 
 #include "term/huge_page_advice.h"
+#include "term/parallel_units.h"
 
 namespace {
 
@@ -52,6 +53,9 @@ TEST(HugePageAdvice, TheFirstLargeResultIsMarkedAndLeavesTheAddressSpaceAsItWas)
       {kHugePageAdviceBytes * 2, true},
   };
   const CallPlan plan = planCall(KernelOptions());
+  // The parallel build's workers stay for the process's life, their stacks
+  // with them: started first, so that only what the call maps counts.
+  runUnits(plan.maxThreads, plan.maxThreads, [](std::size_t, std::size_t, std::size_t) {});
   for (const auto& c : cases) {
     const long before = addressSpaceKiB();
     afterResultWritten(c.bytes, plan);

@@ -1,0 +1,194 @@
+// Where one call's time goes on each of its threads, in the parallel build:
+//
+//   osmeric_timeline [CALLS [FILTER]]
+//
+// Runs the plug-in's own call (the gateway's sequence, through the test
+// host, a fresh result array per call as in osmeric_ceiling) built with the
+// timeline probes (term/timeline.h), and for each case keeps the call of
+// median length out of CALLS (default 7) after two to warm up. It prints a
+// table, per step of the calling thread: its time alone (nested steps
+// apart), and what the threads did meanwhile, in thread-milliseconds: busy
+// in that step's work, waiting inside one of its runs (waking, or done
+// and waiting for the others), asleep while the calling thread works
+// alone. Then the picture: a line per thread, a column per 1/100 of the
+// call, the letter of the step the thread works for, '-' waiting in a run,
+// ' ' asleep.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/mx_binding.h"
+#include "host/osmeric_call.h"
+#include "mx_test_host.h"
+#include "term/timeline.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  bool planar;
+  std::vector<int> dims;
+  double diameter;
+};
+
+constexpr int kSteps = static_cast<int>(TimelineStep::Count);
+const char* const kStepNames[kSteps] = {"call (other)", "plan", "import", "integer check",
+                                        "huge-page faults", "kernel", "rings", "host array",
+                                        "export", "ready", "release"};
+const char kStepLetters[kSteps + 1] = "opicfkrhexd";
+
+mxArray* doubleScalar(double value) {
+  const int dims[] = {1, 1};
+  mxArray* a = mxTestCreateArray(mxDOUBLE_CLASS, 2, dims, 0);
+  *mxGetPr(a) = value;
+  return a;
+}
+
+mxArray* randomImage(const std::vector<int>& dims) {
+  mxArray* a = mxTestCreateArray(mxSINGLE_CLASS, static_cast<int>(dims.size()), dims.data(), 0);
+  float* v = static_cast<float*>(mxTestRealData(a));
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (std::size_t i = 0, n = mxTestElementCount(a); i < n; ++i) v[i] = unit(random);
+  return a;
+}
+
+// One call of the gateway's sequence; its events.
+std::vector<TimelineEvent> timedCall(bool planar, const mxArray* prhs[2]) {
+  mxArray* plhs[1] = {nullptr};
+  timelineClear();
+  auto host = mexCallHost(plhs, 2, prhs, importMxArray, makeMatlabArrayFromImage);
+  if (planar)
+    osmericCall<true>(host);
+  else
+    osmericCall<false>(host);
+  const TimelineEvent* events = nullptr;
+  const std::size_t n = timelineEvents(&events);
+  std::vector<TimelineEvent> copy(events, events + n);
+  mxTestDestroyArray(plhs[0]);
+  return copy;
+}
+
+const TimelineEvent& callEvent(const std::vector<TimelineEvent>& events) {
+  for (const TimelineEvent& e : events)
+    if (e.kind == TimelineKind::Step && e.step == TimelineStep::Call) return e;
+  std::fprintf(stderr, "no call in the timeline: is this the linux-timeline build?\n");
+  std::exit(1);
+}
+
+// What each thread does in each of `slices` equal slices of the call:
+// a step's index for work, -1 waiting in a run, -2 asleep.
+struct Picture {
+  int threads = 1;
+  std::vector<std::vector<int>> state;      // [thread][slice]
+  std::vector<int> callerStep;              // [slice]: the calling thread's innermost step
+  double sliceMs = 0;
+};
+
+Picture picture(const std::vector<TimelineEvent>& events, int slices) {
+  const TimelineEvent& call = callEvent(events);
+  Picture p;
+  for (const TimelineEvent& e : events) p.threads = std::max(p.threads, e.thread + 1);
+  const double length = static_cast<double>(call.end - call.begin);
+  p.sliceMs = length / slices / 1e6;
+  const auto sliceOf = [&](std::int64_t t) {
+    return std::clamp(static_cast<int>((t - call.begin) / length * slices), 0, slices);
+  };
+  p.state.assign(p.threads, std::vector<int>(slices, -2));
+  p.callerStep.assign(slices, static_cast<int>(TimelineStep::Call));
+  // Steps nest and end before their outer ones, so they are recorded inner
+  // first: painting in reverse order leaves the innermost on top.
+  for (auto e = events.rbegin(); e != events.rend(); ++e)
+    if (e->kind == TimelineKind::Step)
+      for (int s = sliceOf(e->begin); s < sliceOf(e->end); ++s)
+        p.callerStep[s] = static_cast<int>(e->step);
+  for (int s = 0; s < slices; ++s) p.state[0][s] = p.callerStep[s];
+  for (const TimelineEvent& e : events)
+    if (e.kind == TimelineKind::Run)
+      for (int t = 0; t < p.threads; ++t)
+        for (int s = sliceOf(e.begin); s < sliceOf(e.end); ++s) p.state[t][s] = -1;
+  for (const TimelineEvent& e : events)
+    if (e.kind == TimelineKind::Share)
+      for (int s = sliceOf(e.begin); s < sliceOf(e.end); ++s)
+        p.state[e.thread][s] = static_cast<int>(e.step);
+  return p;
+}
+
+void report(const Case& c, const std::vector<TimelineEvent>& events) {
+  constexpr int kFine = 20000, kColumns = 100;
+  const Picture fine = picture(events, kFine);
+  const double callMs = fine.sliceMs * kFine;
+  std::printf("\n%s: %.2f ms on %d threads\n", c.name, callMs, fine.threads);
+  std::printf("  %-18s %8s %6s %10s %10s %10s\n", "step", "ms", "share", "busy t-ms",
+              "waiting", "asleep");
+  double busy[kSteps] = {}, waiting[kSteps] = {}, asleep[kSteps] = {}, alone[kSteps] = {};
+  for (int s = 0; s < kFine; ++s) {
+    const int step = fine.callerStep[s];
+    alone[step] += fine.sliceMs;
+    for (int t = 0; t < fine.threads; ++t) {
+      const int state = fine.state[t][s];
+      (state >= 0 ? busy[step] : state == -1 ? waiting[step] : asleep[step]) += fine.sliceMs;
+    }
+  }
+  double allBusy = 0, allWaiting = 0, allAsleep = 0;
+  for (int k = 0; k < kSteps; ++k) {
+    allBusy += busy[k], allWaiting += waiting[k], allAsleep += asleep[k];
+    if (alone[k] < 0.005) continue;
+    std::printf("  %-18s %8.2f %5.0f%% %10.2f %10.2f %10.2f\n", kStepNames[k], alone[k],
+                100 * alone[k] / callMs, busy[k], waiting[k], asleep[k]);
+  }
+  const double all = callMs * fine.threads;
+  std::printf("  %-18s %8.2f %5.0f%% %9.0f%% %9.0f%% %9.0f%%\n", "all, of thread-time", callMs,
+              100.0, 100 * allBusy / all, 100 * allWaiting / all, 100 * allAsleep / all);
+  // The picture: each column the most common state of its slices.
+  const int per = kFine / kColumns;
+  for (int t = 0; t < fine.threads; ++t) {
+    std::string line;
+    for (int col = 0; col < kColumns; ++col) {
+      int count[kSteps + 2] = {};
+      for (int s = col * per; s < (col + 1) * per; ++s) ++count[fine.state[t][s] + 2];
+      const int most = static_cast<int>(std::max_element(count, count + kSteps + 2) - count) - 2;
+      line += most >= 0 ? kStepLetters[most] : most == -1 ? '-' : ' ';
+    }
+    std::printf("  %2d |%s|\n", t, line.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int calls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const std::string filter = argc > 2 ? argv[2] : "";
+  const Case cases[] = {
+      {"volume 192^3, D = 15", false, {192, 192, 192}, 15},
+      {"volume 192x192x160, D = 9", false, {192, 192, 160}, 9},
+      {"volume 128^3, D = 15", false, {128, 128, 128}, 15},
+      {"volume 256^3, D = 9", false, {256, 256, 256}, 9},
+      {"volume 256^3, D = 15", false, {256, 256, 256}, 15},
+      {"plane 4096^2, D = 15", true, {4096, 4096}, 15},
+  };
+  std::printf("the median of %d calls after two; letters: ", calls);
+  for (int k = 0; k < kSteps; ++k) std::printf("%c %s%s", kStepLetters[k], kStepNames[k],
+                                               k + 1 < kSteps ? ", " : "\n");
+  for (const Case& c : cases) {
+    if (std::string(c.name).find(filter) == std::string::npos) continue;
+    mxArray* image = randomImage(c.dims);
+    mxArray* diameter = doubleScalar(c.diameter);
+    const mxArray* prhs[2] = {image, diameter};
+    for (int i = 0; i < 2; ++i) timedCall(c.planar, prhs);
+    std::vector<std::vector<TimelineEvent>> runs;
+    for (int i = 0; i < calls; ++i) runs.push_back(timedCall(c.planar, prhs));
+    std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+      const TimelineEvent &x = callEvent(a), &y = callEvent(b);
+      return x.end - x.begin < y.end - y.begin;
+    });
+    report(c, runs[runs.size() / 2]);
+    std::fflush(stdout);
+    mxTestDestroyArray(diameter);
+    mxTestDestroyArray(image);
+  }
+  return 0;
+}
