@@ -228,31 +228,104 @@ function OsmericFile(inPath, D, outPath, varargin)
                prefix, inPath, outPath, plan.total, plan.core, r, numel(tiles), before);
   end
 
-  started = tic;
-  said = -Inf;
-  marked = tic;
-  written = [];
+  book = struct('prefix', prefix, 'verbose', opts.Verbose, 'started', tic, 'said', -Inf, ...
+                'marked', tic, 'written', [], 'todo', todo, 'before', before, ...
+                'count', numel(tiles), 'reached', reached);
+  % Jobs still running when the loop stops (an error, Ctrl-C) are joined
+  % before the run ends; they never mark a tile.
+  drain = onCleanup(@drainBlocks);
   try
-    for j = 1:numel(todo)
-      % A tile is read, computed and written by itself (osmericFileTile),
-      % sharing only what it reads with the others. The tiles written are
-      % marked done about once a second, after one sync for all of them.
-      osmericFileTile(src, D, out, plan, todo(j), state);
-      written(end + 1) = todo(j);
-      if j == numel(todo) || toc(marked) >= 1
-        osmericMarkDone(state, out, written);
-        written = [];
-        marked = tic;
-      end
-      if opts.Verbose
-        said = osmericProgress(prefix, before + j, numel(tiles), reached(j), ...
-                               reached(end) - reached(j), toc(started), said);
+    if overlapFits(plan, src, out, todo, opts.MemoryLimit)
+      overlapped(src, D, out, plan, state, book);
+    else
+      for j = 1:numel(todo)
+        % A tile is read, computed and written by itself (osmericFileTile),
+        % sharing only what it reads with the others.
+        osmericFileTile(src, D, out, plan, todo(j), state);
+        book = settle(book, state, out, j);
       end
     end
     inputUnchanged(src, text, state);
     finish(state, out, plan.total, opts.Verbose, prefix);
   catch failure
+    drainBlocks();
     goOnOrStartAgain(failure, state);
+  end
+end
+
+function book = overlapped(src, D, out, plan, state, book)
+% While tile j is computed, tile j + 1 is read and tile j - 1 written and
+% read back (osmericBlocks' threads). Tile j - 1 counts as written only
+% once its write has ended and was read back, and no write is running
+% while tiles are marked.
+  todo = book.todo;
+  if isempty(todo)
+    return;
+  end
+  tile = osmericTile(plan, todo(1));
+  next = osmericReadStart(src, tile.in1, tile.in2);
+  for j = 1:numel(todo)
+    V = osmericJobWait(next);
+    if j < numel(todo)
+      ahead = osmericTile(plan, todo(j + 1));
+      next = osmericReadStart(src, ahead.in1, ahead.in2);
+    end
+    R = Osmeric(V, D);
+    clear V;
+    if j > 1
+      osmericJobWait(writing);
+      book = settle(book, state, out, j - 1);
+    end
+    osmericOutputIsPlanned(state);
+    writing = osmericWriteStart(out, tile.out1, tile.out2, R, tile.core);
+    clear R;
+    if j < numel(todo)
+      tile = ahead;
+    end
+  end
+  osmericJobWait(writing);
+  settle(book, state, out, numel(todo));
+end
+
+function fits = overlapFits(plan, src, out, todo, limit)
+% The overlap holds, beside a tile's input and call, the next tile's input
+% and the last tile's core in the output's class: within 'MemoryLimit'
+% for single output (the plan counts 12 bytes per element for the copies
+% of the core that the overlap does not make), and for double output when
+% the tiles leave room. Otherwise a tile is read, computed and written one
+% step after another.
+  fits = osmericHasBlocks() && ~isempty(todo);
+  if ~fits
+    return;
+  end
+  inBytes = osmericTileBytes(src.class, false, 0) - 12;
+  most = 0;
+  for t = todo
+    tile = osmericTile(plan, t);
+    most = max(most, prod(tile.in2 - tile.in1 + 1) * (2 * inBytes + 12) + ...
+                     prod(tile.out2 - tile.out1 + 1) * out.bytes);
+  end
+  fits = most <= limit;
+end
+
+function book = settle(book, state, out, j)
+% Tile j of the run is written and read back; the tiles written are marked
+% done about once a second, after one sync for all of them, and at the end.
+  book.written(end + 1) = book.todo(j);
+  if j == numel(book.todo) || toc(book.marked) >= 1
+    osmericMarkDone(state, out, book.written);
+    book.written = [];
+    book.marked = tic;
+  end
+  if book.verbose
+    book.said = osmericProgress(book.prefix, book.before + j, book.count, book.reached(j), ...
+                                book.reached(end) - book.reached(j), toc(book.started), book.said);
+  end
+end
+
+function drainBlocks()
+  if osmericHasBlocks()
+    osmericBlocks('drain');
   end
 end
 
