@@ -5,6 +5,7 @@
 // or raises the job's error once everything is released. With one thread
 // a job runs when it is started.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -29,7 +30,9 @@ using osmeric_blocks::Runs;
 struct Job {
   std::thread thread;
   std::string file;
-  octave_value block = Matrix();          // what a read fills
+  // What a read fills, made an Octave value only once it is read (a
+  // value of one element would be a copy).
+  std::function<octave_value()> block;
   std::unique_ptr<unsigned char[]> data;  // what a write writes
   std::uint64_t capacity = 0;
   bool failed = false;
@@ -119,19 +122,19 @@ double enter(std::unique_ptr<Job> job) {
 }
 
 template <class Array>
-octave_value arrayOf(const dim_vector& shape, unsigned char*& data) {
+std::function<octave_value()> arrayOf(const dim_vector& shape, unsigned char*& data) {
   Array values(shape);
   data = reinterpret_cast<unsigned char*>(values.fortran_vec());
-  return octave_value(values);
+  return [values] { return octave_value(values); };
 }
 
 // The one switch over the classes a block reads as.
-octave_value blockOf(const std::string& cls, const dim_vector& shape, unsigned char*& data,
+std::function<octave_value()> blockOf(const std::string& cls, const dim_vector& shape, unsigned char*& data,
                      std::uint64_t& bytes) {
   struct Kind {
     const char* name;
     std::uint64_t bytes;
-    octave_value (*make)(const dim_vector&, unsigned char*&);
+    std::function<octave_value()> (*make)(const dim_vector&, unsigned char*&);
   };
   static const Kind kinds[] = {
       {"int8", 1, arrayOf<int8NDArray>},     {"uint8", 1, arrayOf<uint8NDArray>},
@@ -250,7 +253,7 @@ octave_value wait(double id, bool raise) {
     jobs.spare = std::move(job->data);
     jobs.spareCapacity = job->capacity;
   }
-  if (!job->failed || !raise) return job->block;
+  if (!job->failed || !raise) return job->block ? job->block() : octave_value(Matrix());
   const std::string file = job->file, failure = job->failure;
   const char* identifier = job->kind == FailureKind::BadInput ? "Osmeric:badInput" : "Osmeric:writeFailed";
   job.reset();
