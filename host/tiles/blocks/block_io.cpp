@@ -201,4 +201,17 @@ void writeRuns(const std::string& path, const Runs& runs, const unsigned char* f
   if (!file.close()) throw Failure(FailureKind::WriteFailed, "closing it after writing failed");
 }
 
+void writeZeros(const std::string& path, std::uint64_t from, std::uint64_t count,
+                unsigned threads) {
+  File file(path, O_WRONLY | O_CREAT);
+  if (file.fd() < 0) throw Failure(FailureKind::WriteFailed, "cannot be created: " + systemError());
+  const std::unique_ptr<unsigned char[]> zeros(new unsigned char[kGrain]());
+  forPieces(count, kGrain, threads, [&](std::uint64_t first, std::uint64_t length) {
+    if (!writeFully(file.fd(), zeros.get(), length, from + first))
+      throw Failure(FailureKind::WriteFailed, "the zeros at byte " + std::to_string(from + first) +
+                                                  " could not be written (" + systemError() + ")");
+  });
+  if (!file.close()) throw Failure(FailureKind::WriteFailed, "closing it after writing failed");
+}
+
 }  // namespace osmeric_blocks

@@ -43,6 +43,11 @@ void readRuns(const std::string& path, const Runs& runs, unsigned swapBytes,
 void writeRuns(const std::string& path, const Runs& runs, const unsigned char* from,
                const std::string& label, unsigned threads);
 
+// Writes zeros over the bytes [from, from + count) of the file, made if it
+// is not there: real blocks, so that a full disk shows now.
+void writeZeros(const std::string& path, std::uint64_t from, std::uint64_t count,
+                unsigned threads);
+
 // Calls work(first, count) over [0, total) in pieces of at least `grain`,
 // on up to `threads` threads, the caller's among them; the first exception
 // a piece throws is rethrown once every thread is joined.

@@ -30,12 +30,11 @@ using osmeric_blocks::Runs;
 struct Job {
   std::thread thread;
   std::string file;
-  // What a read fills, made an Octave value only once it is read (a
-  // value of one element would be a copy).
-  std::function<octave_value()> block;
+  std::function<octave_value()> block;  // what a read fills
   std::unique_ptr<unsigned char[]> data;  // what a write writes
   std::uint64_t capacity = 0;
   bool failed = false;
+  bool outOfMemory = false;
   FailureKind kind = FailureKind::BadInput;
   std::string failure;
 };
@@ -98,6 +97,10 @@ void launch(Job& job, unsigned threads, Work work) {
       job.failed = true;
       job.kind = failure.kind;
       job.failure = failure.what();
+    } catch (const std::bad_alloc&) {
+      job.failed = true;
+      job.outOfMemory = true;
+      job.failure = "not enough memory for the block";
     } catch (const std::exception& other) {
       job.failed = true;
       job.kind = FailureKind::WriteFailed;
@@ -121,21 +124,31 @@ double enter(std::unique_ptr<Job> job) {
   return id;
 }
 
+// The array of a block, made on the job's thread (its allocation and
+// first touch then overlap the caller's work too); the Octave value is
+// made from it only once the job is waited for, on the caller's thread.
+struct Block {
+  std::function<octave_value()> value;
+  unsigned char* data = nullptr;
+};
+
 template <class Array>
-std::function<octave_value()> arrayOf(const dim_vector& shape, unsigned char*& data) {
+Block arrayOf(const dim_vector& shape) {
   Array values(shape);
-  data = reinterpret_cast<unsigned char*>(values.fortran_vec());
-  return [values] { return octave_value(values); };
+  Block block;
+  block.data = reinterpret_cast<unsigned char*>(values.fortran_vec());
+  block.value = [values] { return octave_value(values); };
+  return block;
 }
 
 // The one switch over the classes a block reads as.
-std::function<octave_value()> blockOf(const std::string& cls, const dim_vector& shape, unsigned char*& data,
-                     std::uint64_t& bytes) {
-  struct Kind {
-    const char* name;
-    std::uint64_t bytes;
-    std::function<octave_value()> (*make)(const dim_vector&, unsigned char*&);
-  };
+struct Kind {
+  const char* name;
+  std::uint64_t bytes;
+  Block (*make)(const dim_vector&);
+};
+
+const Kind& kindOf(const std::string& cls) {
   static const Kind kinds[] = {
       {"int8", 1, arrayOf<int8NDArray>},     {"uint8", 1, arrayOf<uint8NDArray>},
       {"int16", 2, arrayOf<int16NDArray>},   {"uint16", 2, arrayOf<uint16NDArray>},
@@ -144,10 +157,7 @@ std::function<octave_value()> blockOf(const std::string& cls, const dim_vector& 
       {"single", 4, arrayOf<FloatNDArray>},  {"double", 8, arrayOf<NDArray>},
   };
   for (const Kind& kind : kinds)
-    if (cls == kind.name) {
-      bytes = kind.bytes;
-      return kind.make(shape, data);
-    }
+    if (cls == kind.name) return kind;
   internal("no block of class " + cls);
 }
 
@@ -161,15 +171,16 @@ double startRead(const octave_value_list& args) {
   fourOf(args(5), 0, extent, "the extents");
   const unsigned swapBytes = static_cast<unsigned>(whole(args(6), "the bytes to swap"));
   const std::uint64_t fileBytes = whole(args(7), "the file's bytes");
-  unsigned char* data = nullptr;
-  std::uint64_t bytes = 0;
-  job->block = blockOf(args(4).string_value(),
-                       dim_vector(extent[0], extent[1], extent[2], extent[3]), data, bytes);
-  if (extent[0] * extent[1] * extent[2] * extent[3] * bytes != runs.totalBytes())
+  const Kind& kind = kindOf(args(4).string_value());
+  if (extent[0] * extent[1] * extent[2] * extent[3] * kind.bytes != runs.totalBytes())
     internal("the runs do not hold the block");
+  const dim_vector shape(extent[0], extent[1], extent[2], extent[3]);
   const std::string file = job->file;
-  launch(*job, osmeric_blocks::threadCount(), [=](unsigned threads) {
-    osmeric_blocks::readRuns(file, runs, swapBytes, fileBytes, data, threads);
+  Job* const into = job.get();
+  launch(*job, osmeric_blocks::threadCount(), [=, &kind](unsigned threads) {
+    Block block = kind.make(shape);
+    into->block = block.value;
+    osmeric_blocks::readRuns(file, runs, swapBytes, fileBytes, block.data, threads);
   });
   return enter(std::move(job));
 }
@@ -241,6 +252,22 @@ double startWrite(const octave_value_list& args) {
   return enter(std::move(job));
 }
 
+// osmericBlocks('zeros', file, from, bytes): now, on all threads; the
+// caller's lock shows progress between calls.
+octave_value_list writeZeros(const octave_value_list& args) {
+  if (args.length() != 4) internal("'zeros' takes 3 arguments");
+  const std::string file = args(1).string_value();
+  std::string failure;
+  try {
+    osmeric_blocks::writeZeros(file, whole(args(2), "the first byte"), whole(args(3), "the bytes"),
+                               osmeric_blocks::threadCount());
+  } catch (const Failure& failed) {
+    failure = failed.what();
+  }
+  if (!failure.empty()) error_with_id("Osmeric:writeFailed", "%s: %s", file.c_str(), failure.c_str());
+  return octave_value_list();
+}
+
 // Joins a job and takes it from the table; its error, if any, is raised
 // once the job is gone.
 octave_value wait(double id, bool raise) {
@@ -255,7 +282,9 @@ octave_value wait(double id, bool raise) {
   }
   if (!job->failed || !raise) return job->block ? job->block() : octave_value(Matrix());
   const std::string file = job->file, failure = job->failure;
-  const char* identifier = job->kind == FailureKind::BadInput ? "Osmeric:badInput" : "Osmeric:writeFailed";
+  const char* identifier = job->outOfMemory                   ? "Osmeric:outOfMemory"
+                           : job->kind == FailureKind::BadInput ? "Osmeric:badInput"
+                                                                : "Osmeric:writeFailed";
   job.reset();
   error_with_id(identifier, "%s: %s", file.c_str(), failure.c_str());
 }
@@ -267,6 +296,7 @@ DEFUN_DLD(osmericBlocks, args, ,
           "@deftypefn {} {@var{job} =} osmericBlocks ('read', @var{file}, @var{starts}, @var{runBytes}, @var{class}, @var{extent}, @var{swapBytes}, @var{fileBytes})\n"
           "@deftypefnx {} {@var{job} =} osmericBlocks ('write', @var{file}, @var{R}, @var{first}, @var{extent}, @var{class}, @var{starts}, @var{runBytes}, @var{label})\n"
           "@deftypefnx {} {@var{V} =} osmericBlocks ('wait', @var{job})\n"
+          "@deftypefnx {} {} osmericBlocks ('zeros', @var{file}, @var{from}, @var{bytes})\n"
           "@deftypefnx {} {} osmericBlocks ('drain')\n"
           "@deftypefnx {} {@var{n} =} osmericBlocks ('threads')\n"
           "OsmericFile's reader and writer of large blocks of raw files.\n\n"
@@ -278,7 +308,9 @@ DEFUN_DLD(osmericBlocks, args, ,
           "It runs on a thread of its own, its pieces on the CPUs the process may use\n"
           "(fewer with OSMERIC_NUM_THREADS), while Octave goes on; 'wait' joins it and\n"
           "returns the array read. A failure raises Osmeric:badInput (reading) or\n"
-          "Osmeric:writeFailed (writing) at 'wait', naming the file. 'drain' joins\n"
+          "Osmeric:writeFailed (writing) at 'wait', naming the file. 'zeros' writes\n"
+          "@var{bytes} zeros from byte @var{from} (0-based) on all threads, at once,\n"
+          "making the file if it is not there. 'drain' joins\n"
           "every job, its errors dropped, and frees the buffer kept for writes.\n"
           "@end deftypefn") {
   if (args.length() < 1 || !args(0).is_string()) internal("the first argument names what to do");
@@ -286,6 +318,7 @@ DEFUN_DLD(osmericBlocks, args, ,
   try {
     if (what == "read") return octave_value(startRead(args));
     if (what == "write") return octave_value(startWrite(args));
+    if (what == "zeros") return writeZeros(args);
   } catch (const std::bad_alloc&) {
     error_with_id("Osmeric:outOfMemory", "osmericBlocks: not enough memory for the block");
   }

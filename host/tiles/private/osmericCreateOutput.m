@@ -49,23 +49,11 @@ function createDataFile(dataFile, total, making)
   [~, name] = fileparts(dataFile);
   [~, suffix] = fileparts(tempname());
   partial = fullfile(making.partialFolder, ['.' name '.raw.' suffix]);
-  fid = fopen(partial, 'w');
-  if fid < 0
-    error('Osmeric:writeFailed', '%s: cannot be created (as %s)', dataFile, partial);
+  if osmericHasBlocks()
+    nativeZeros(dataFile, partial, total, making);
+  else
+    octaveZeros(dataFile, partial, total, making);
   end
-  % Zeros as 32-bit words (every total is a multiple of 4 bytes), which
-  % write faster than bytes.
-  chunk = 4194304;
-  zero = zeros(min(chunk, total) / 4, 1, 'uint32');
-  beaten = tic;
-  for done = 0:chunk:total - 1
-    fwrite(fid, zero(1:min(chunk, total - done) / 4), 'uint32');
-    if toc(beaten) > 2
-      making.beat();
-      beaten = tic;
-    end
-  end
-  fclose(fid);
   listing = dir(partial);
   if numel(listing) ~= 1 || listing.bytes ~= total
     delete(partial);
@@ -95,6 +83,47 @@ function createDataFile(dataFile, total, making)
     folders{end + 1} = folderOf(making.link);
   end
   osmericSync(folders, false);
+end
+
+function nativeZeros(dataFile, partial, total, making)
+% On all threads, in pieces of 1 GiB with the lock's beat between them.
+  piece = 2^30;
+  beaten = tic;
+  try
+    for done = 0:piece:total - 1
+      osmericBlocks('zeros', partial, done, min(piece, total - done));
+      if toc(beaten) > 2
+        making.beat();
+        beaten = tic;
+      end
+    end
+  catch failure
+    if ~isempty(dir(partial))
+      delete(partial);
+    end
+    error('Osmeric:writeFailed', '%s: could not be written at its full size of %.0f bytes (disk full?): %s', ...
+          dataFile, total, failure.message);
+  end
+end
+
+function octaveZeros(dataFile, partial, total, making)
+  fid = fopen(partial, 'w');
+  if fid < 0
+    error('Osmeric:writeFailed', '%s: cannot be created (as %s)', dataFile, partial);
+  end
+  % Zeros as 32-bit words (every total is a multiple of 4 bytes), which
+  % write faster than bytes.
+  chunk = 4194304;
+  zero = zeros(min(chunk, total) / 4, 1, 'uint32');
+  beaten = tic;
+  for done = 0:chunk:total - 1
+    fwrite(fid, zero(1:min(chunk, total - done) / 4), 'uint32');
+    if toc(beaten) > 2
+      making.beat();
+      beaten = tic;
+    end
+  end
+  fclose(fid);
 end
 
 function folder = folderOf(path)
