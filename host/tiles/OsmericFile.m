@@ -204,10 +204,11 @@ function OsmericFile(inPath, D, outPath, varargin)
   [outSize, outDims, spacing, offset, geometry] = outputShape(plan, src);
   create = @(varargin) osmericCreateOutput(outPath, outSize, opts.OutputType, spacing, offset, ...
                                            outDims, varargin{:});
-  agreePlan(state, text, create);
+  reserving = agreePlan(state, text, create);
   osmericOutputIsPlanned(state);
   out = create();
   out.geometry = geometry;
+  out.reserving = reserving;
 
   tiles = osmericShare(plan.total, opts.Tiles);
   done = osmericDoneTiles(state, plan.total);
@@ -228,15 +229,15 @@ function OsmericFile(inPath, D, outPath, varargin)
                prefix, inPath, outPath, plan.total, plan.core, r, numel(tiles), before);
   end
 
-  book = struct('prefix', prefix, 'verbose', opts.Verbose, 'started', tic, 'said', -Inf, ...
-                'marked', tic, 'written', [], 'todo', todo, 'before', before, ...
+  book = struct('reserving', out.reserving, 'prefix', prefix, 'verbose', opts.Verbose, ...
+                'started', tic, 'said', -Inf, 'marked', tic, 'written', [], 'todo', todo, 'before', before, ...
                 'count', numel(tiles), 'reached', reached);
   % Jobs still running when the loop stops (an error, Ctrl-C) are joined
   % before the run ends; they never mark a tile.
   drain = onCleanup(@drainBlocks);
   try
     if overlapFits(plan, src, out, todo, opts.MemoryLimit)
-      overlapped(src, D, out, plan, state, book);
+      book = overlapped(src, D, out, plan, state, book);
     else
       for j = 1:numel(todo)
         % A tile is read, computed and written by itself (osmericFileTile),
@@ -245,6 +246,7 @@ function OsmericFile(inPath, D, outPath, varargin)
         book = settle(book, state, out, j);
       end
     end
+    book = reserved(book);
     inputUnchanged(src, text, state);
     finish(state, out, plan.total, opts.Verbose, prefix);
   catch failure
@@ -284,7 +286,7 @@ function book = overlapped(src, D, out, plan, state, book)
     end
   end
   osmericJobWait(writing);
-  settle(book, state, out, numel(todo));
+  book = settle(book, state, out, numel(todo));
 end
 
 function fits = overlapFits(plan, src, out, todo, limit)
@@ -310,9 +312,11 @@ end
 
 function book = settle(book, state, out, j)
 % Tile j of the run is written and read back; the tiles written are marked
-% done about once a second, after one sync for all of them, and at the end.
+% done about once a second, after one sync for all of them, and at the end;
+% the first marks wait for the data file's blocks to be reserved.
   book.written(end + 1) = book.todo(j);
   if j == numel(book.todo) || toc(book.marked) >= 1
+    book = reserved(book);
     osmericMarkDone(state, out, book.written);
     book.written = [];
     book.marked = tic;
@@ -320,6 +324,14 @@ function book = settle(book, state, out, j)
   if book.verbose
     book.said = osmericProgress(book.prefix, book.before + j, book.count, book.reached(j), ...
                                 book.reached(end) - book.reached(j), toc(book.started), book.said);
+  end
+end
+
+function book = reserved(book)
+% A data file without room for its tiles stops the run before any mark.
+  if ~isempty(book.reserving)
+    osmericJobWait(book.reserving);
+    book.reserving = [];
   end
 end
 
@@ -380,9 +392,11 @@ function refuseUnplanned(state, resume)
   end
 end
 
-function agreePlan(state, text, create)
+function reserving = agreePlan(state, text, create)
 % The first task makes the data file and records the plan, under the plan
-% lock; every task then checks its own plan against the recorded one.
+% lock; every task then checks its own plan against the recorded one. The
+% reservation of the data file's blocks may go on beside the first tiles.
+  reserving = [];
   lock = osmericLock('wait', state.planLock, @() exist(state.planFile, 'file') == 2, 600);
   if ~isempty(lock)
     abandon = onCleanup(@() endStart(state, lock));
@@ -391,8 +405,9 @@ function agreePlan(state, text, create)
       if exist(state.doneFolder, 'dir') ~= 7 && ~mkdir(state.doneFolder)
         error('Osmeric:writeFailed', '%s: cannot be created', state.doneFolder);
       end
-      create(struct('partialFolder', lock.path, 'link', state.dataLink, ...
-                    'beat', @() osmericLock('beat', lock)));
+      made = create(struct('partialFolder', lock.path, 'link', state.dataLink, ...
+                           'beat', @() osmericLock('beat', lock), 'background', true));
+      reserving = made.reserving;
       osmericWriteAtomic(state.planFile, text, 'the tile plan', lock.path);
     end
     clear abandon;

@@ -29,13 +29,19 @@ std::string systemError() { return std::strerror(errno); }
 
 class File {
  public:
-  File(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC)) {}
+  File(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0666)) {}
+  explicit File(int fd) : fd_(fd) {}
   ~File() {
     if (fd_ >= 0) ::close(fd_);
   }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   int fd() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now, so that the caller learns whether closing failed.
   bool close() {
     const int fd = fd_;
@@ -201,10 +207,39 @@ void writeRuns(const std::string& path, const Runs& runs, const unsigned char* f
   if (!file.close()) throw Failure(FailureKind::WriteFailed, "closing it after writing failed");
 }
 
-void writeZeros(const std::string& path, std::uint64_t from, std::uint64_t count,
-                unsigned threads) {
+int sizeFile(const std::string& path, std::uint64_t bytes) {
   File file(path, O_WRONLY | O_CREAT);
   if (file.fd() < 0) throw Failure(FailureKind::WriteFailed, "cannot be created: " + systemError());
+  if (::ftruncate(file.fd(), static_cast<off_t>(bytes)) != 0)
+    throw Failure(FailureKind::WriteFailed, "cannot be made " + std::to_string(bytes) +
+                                                " bytes long (" + systemError() + ")");
+#if defined(__linux__)
+  if (bytes == 0 ||
+      ::fallocate(file.fd(), 0, 0, static_cast<off_t>(std::min(bytes, kGrain))) == 0)
+    return file.release();
+  if (errno != EOPNOTSUPP && errno != ENOSYS)
+    throw Failure(FailureKind::WriteFailed, "its first bytes could not be reserved (" +
+                                                systemError() + ")");
+#endif
+  if (!file.close()) throw Failure(FailureKind::WriteFailed, "closing it after writing failed");
+  return -1;
+}
+
+void reserve(int fd, std::uint64_t bytes) {
+  File file(fd);
+#if defined(__linux__)
+  if (bytes > 0 && ::fallocate(file.fd(), 0, 0, static_cast<off_t>(bytes)) != 0)
+    throw Failure(FailureKind::WriteFailed, "its " + std::to_string(bytes) +
+                                                " bytes could not be reserved (" + systemError() +
+                                                "): the disk lacks room for it");
+#endif
+  if (!file.close()) throw Failure(FailureKind::WriteFailed, "closing it after writing failed");
+}
+
+void writeZeros(const std::string& path, std::uint64_t from, std::uint64_t count,
+                unsigned threads) {
+  File file(path, O_WRONLY);
+  if (file.fd() < 0) throw Failure(FailureKind::WriteFailed, "cannot be opened for writing");
   const std::unique_ptr<unsigned char[]> zeros(new unsigned char[kGrain]());
   forPieces(count, kGrain, threads, [&](std::uint64_t first, std::uint64_t length) {
     if (!writeFully(file.fd(), zeros.get(), length, from + first))

@@ -43,8 +43,16 @@ void readRuns(const std::string& path, const Runs& runs, unsigned swapBytes,
 void writeRuns(const std::string& path, const Runs& runs, const unsigned char* from,
                const std::string& label, unsigned threads);
 
-// Writes zeros over the bytes [from, from + count) of the file, made if it
-// is not there: real blocks, so that a full disk shows now.
+// A file made (if it is not there) `bytes` long, reading as zeros. Where
+// its file system reserves blocks without writing them (fallocate), an
+// open descriptor for reserve(), which claims them all and closes it: that
+// never changes the data, so it may run while others write into the file,
+// and after the file is renamed. Else -1: zeros must then be written
+// (writeZeros) for the blocks to be there.
+int sizeFile(const std::string& path, std::uint64_t bytes);
+void reserve(int fd, std::uint64_t bytes);
+
+// Zeros written over the bytes [from, from + count) of the file.
 void writeZeros(const std::string& path, std::uint64_t from, std::uint64_t count,
                 unsigned threads);
 

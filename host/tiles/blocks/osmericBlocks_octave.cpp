@@ -132,11 +132,16 @@ struct Block {
   unsigned char* data = nullptr;
 };
 
-template <class Array>
+// Its memory is left as it comes, for the reading threads to touch first
+// (fresh memory is slow to touch on some machines, and zeros would be
+// written for nothing); the array frees it as its own.
+template <class ArrayType>
 Block arrayOf(const dim_vector& shape) {
-  Array values(shape);
+  using Element = typename ArrayType::element_type;
+  Element* data = std::allocator<Element>().allocate(shape.safe_numel());
+  const ArrayType values{Array<Element>(data, shape)};
   Block block;
-  block.data = reinterpret_cast<unsigned char*>(values.fortran_vec());
+  block.data = reinterpret_cast<unsigned char*>(data);
   block.value = [values] { return octave_value(values); };
   return block;
 }
@@ -252,6 +257,28 @@ double startWrite(const octave_value_list& args) {
   return enter(std::move(job));
 }
 
+// osmericBlocks('size', file, bytes): the file made that long at once;
+// the id of the job that reserves its blocks, or 0 when its file system
+// reserves none and 'zeros' must write them.
+double sizeFile(const octave_value_list& args) {
+  if (args.length() != 3) internal("'size' takes 2 arguments");
+  const std::string file = args(1).string_value();
+  const std::uint64_t bytes = whole(args(2), "the bytes");
+  std::string failure;
+  int fd = -1;
+  try {
+    fd = osmeric_blocks::sizeFile(file, bytes);
+  } catch (const Failure& failed) {
+    failure = failed.what();
+  }
+  if (!failure.empty()) error_with_id("Osmeric:writeFailed", "%s: %s", file.c_str(), failure.c_str());
+  if (fd < 0) return 0;
+  auto job = std::make_unique<Job>();
+  job->file = file;
+  launch(*job, osmeric_blocks::threadCount(), [=](unsigned) { osmeric_blocks::reserve(fd, bytes); });
+  return enter(std::move(job));
+}
+
 // osmericBlocks('zeros', file, from, bytes): now, on all threads; the
 // caller's lock shows progress between calls.
 octave_value_list writeZeros(const octave_value_list& args) {
@@ -296,6 +323,7 @@ DEFUN_DLD(osmericBlocks, args, ,
           "@deftypefn {} {@var{job} =} osmericBlocks ('read', @var{file}, @var{starts}, @var{runBytes}, @var{class}, @var{extent}, @var{swapBytes}, @var{fileBytes})\n"
           "@deftypefnx {} {@var{job} =} osmericBlocks ('write', @var{file}, @var{R}, @var{first}, @var{extent}, @var{class}, @var{starts}, @var{runBytes}, @var{label})\n"
           "@deftypefnx {} {@var{V} =} osmericBlocks ('wait', @var{job})\n"
+          "@deftypefnx {} {@var{job} =} osmericBlocks ('size', @var{file}, @var{bytes})\n"
           "@deftypefnx {} {} osmericBlocks ('zeros', @var{file}, @var{from}, @var{bytes})\n"
           "@deftypefnx {} {} osmericBlocks ('drain')\n"
           "@deftypefnx {} {@var{n} =} osmericBlocks ('threads')\n"
@@ -308,9 +336,10 @@ DEFUN_DLD(osmericBlocks, args, ,
           "It runs on a thread of its own, its pieces on the CPUs the process may use\n"
           "(fewer with OSMERIC_NUM_THREADS), while Octave goes on; 'wait' joins it and\n"
           "returns the array read. A failure raises Osmeric:badInput (reading) or\n"
-          "Osmeric:writeFailed (writing) at 'wait', naming the file. 'zeros' writes\n"
-          "@var{bytes} zeros from byte @var{from} (0-based) on all threads, at once,\n"
-          "making the file if it is not there. 'drain' joins\n"
+          "Osmeric:writeFailed (writing) at 'wait', naming the file. 'size' makes\n"
+          "@var{file} @var{bytes} long, reading as zeros, and returns the job that\n"
+          "reserves its blocks, or 0 where the file system cannot: 'zeros' then\n"
+          "writes @var{bytes} zeros from byte @var{from} (0-based), at once. 'drain' joins\n"
           "every job, its errors dropped, and frees the buffer kept for writes.\n"
           "@end deftypefn") {
   if (args.length() < 1 || !args(0).is_string()) internal("the first argument names what to do");
@@ -319,6 +348,7 @@ DEFUN_DLD(osmericBlocks, args, ,
     if (what == "read") return octave_value(startRead(args));
     if (what == "write") return octave_value(startWrite(args));
     if (what == "zeros") return writeZeros(args);
+    if (what == "size") return octave_value(sizeFile(args));
   } catch (const std::bad_alloc&) {
     error_with_id("Osmeric:outOfMemory", "osmericBlocks: not enough memory for the block");
   }
