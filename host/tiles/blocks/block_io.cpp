@@ -228,10 +228,15 @@ int sizeFile(const std::string& path, std::uint64_t bytes) {
 void reserve(int fd, std::uint64_t bytes) {
   File file(fd);
 #if defined(__linux__)
-  if (bytes > 0 && ::fallocate(file.fd(), 0, 0, static_cast<off_t>(bytes)) != 0)
-    throw Failure(FailureKind::WriteFailed, "its " + std::to_string(bytes) +
-                                                " bytes could not be reserved (" + systemError() +
-                                                "): the disk lacks room for it");
+  // In pieces: a file system may hold the file's lock for one call, and
+  // the links, renames and writes of the file wait for it.
+  const std::uint64_t piece = std::uint64_t{16} << 20;
+  for (std::uint64_t from = 0; from < bytes; from += piece)
+    if (::fallocate(file.fd(), 0, static_cast<off_t>(from),
+                    static_cast<off_t>(std::min(piece, bytes - from))) != 0)
+      throw Failure(FailureKind::WriteFailed, "its " + std::to_string(bytes) +
+                                                  " bytes could not be reserved (" + systemError() +
+                                                  "): the disk lacks room for it");
 #endif
   if (!file.close()) throw Failure(FailureKind::WriteFailed, "closing it after writing failed");
 }
