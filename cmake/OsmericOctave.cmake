@@ -181,6 +181,10 @@ add_custom_command(OUTPUT ${OSMERIC_OCTAVE_PACKAGE}
           ${PROJECT_SOURCE_DIR}/host/tiles/tiff/tiff_stack.cpp
           ${PROJECT_SOURCE_DIR}/host/tiles/tiff/osmericTiff_octave.cpp
           ${OSMERIC_TIFF_EXPORT_FILE}
+          ${PROJECT_SOURCE_DIR}/host/tiles/blocks/block_io.h
+          ${PROJECT_SOURCE_DIR}/host/tiles/blocks/block_io.cpp
+          ${PROJECT_SOURCE_DIR}/host/tiles/blocks/osmericBlocks_octave.cpp
+          ${OSMERIC_BLOCKS_EXPORT_FILE}
           ${OSMERIC_HELP_FILE}  # its test and demo blocks
           ${PROJECT_SOURCE_DIR}/CHANGELOG.md
           ${OSMERIC_OCTAVE_EXPORT_FILE}
