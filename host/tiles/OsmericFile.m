@@ -73,6 +73,16 @@ function OsmericFile(inPath, D, outPath, varargin)
 %     elements they write (their halos are then most of the work) give one
 %     warning, Osmeric:smallTiles, with that cost beside the default's and
 %     a value that gives efficient tiles.
+%     With osmericBlocks (see Both hosts) the next tile is read, and the
+%     last one written and read back, while a tile is computed; the tiles
+%     are the same as without it. The overlap holds, beside a tile's input
+%     and call, the next tile's input and the last tile's core in the
+%     output's class, and makes no other copy of the core. For single
+%     output that is at most 8 + 4 bytes per element, within the 12 the
+%     limit counts for the copies of the core, so the limit holds; for
+%     double output the overlap is taken only where the tiles leave room
+%     for it, and otherwise each tile is read, computed and written one
+%     step after another.
 %
 %   What a run can rely on
 %     An output with a header holds exactly the bits of one call on the
@@ -98,15 +108,20 @@ function OsmericFile(inPath, D, outPath, varargin)
 %       overwritten; so is any output that is the input under another
 %       name or link (files are compared by device and inode too), and a
 %       folder at outPath.
-%     - On disk: a tile's bytes are synced (fdatasync) before its done
-%       marker is made, and the marker's folder after (one sync serves the
-%       tiles written in about a second); the plan and the
+%     - On disk: a tile's bytes are written and read back, then synced
+%       (fdatasync) before its done marker is made, and the marker's
+%       folder after (one sync serves the tiles written in about a
+%       second); no tile is being written while markers are made, also
+%       when the writes overlap the calls; the plan and the
 %       header are written under a name of their own, synced, renamed
 %       into place, and their folder synced. So after a crash of the
 %       machine, a marker never stands for data that were lost.
 %
 %   Resume
-%     The data file is created once at its full size and never truncated.
+%     The data file is created once at its full size and never truncated:
+%     its blocks are reserved (fallocate, which may go on beside the first
+%     tiles and ends before any marker is made) or, where the file system
+%     cannot reserve them, written with zeros.
 %     Beside the output, outPath.tiles records the tile plan and a done
 %     marker for each tile written, read back and synced. A run that stops
 %     (Ctrl-C, a cancelled job, a full disk, a crash) leaves the tile in
@@ -150,7 +165,15 @@ function OsmericFile(inPath, D, outPath, varargin)
 %
 %   Both hosts
 %     The files keep to the language that MATLAB and GNU Octave share; only
-%     GNU Octave runs them here (MATLAB itself is not tested). Each tile is
+%     GNU Octave runs them here (MATLAB itself is not tested). In GNU
+%     Octave, osmericBlocks, built with the plug-ins and lying beside this
+%     file, reads a MetaImage's blocks and writes and reads back the
+%     output's on all the CPUs the process may run on (fewer with
+%     OSMERIC_NUM_THREADS; with 1, each read or write runs when it is
+%     started, with no overlap), on threads of its own beside the calls.
+%     Where it is not found (MATLAB, or a folder without it), the same
+%     reads, writes and checks are done in the host's language, one step
+%     after another, with the same bits and errors. Each tile is
 %     read, computed and written on its own (osmericFileTile), sharing only
 %     what it reads with the others, so MATLAB's parfor could run the tiles,
 %     each then marked after a sync of its own (osmericMarkDone).
