@@ -15,7 +15,10 @@
 #   scripts/bench-file.sh [BUILD_DIR [SCRATCH_DIR]]
 #
 # BUILD_DIR (default build) holds octave/Osmeric.oct and the functions beside
-# it; build-parallel gives the calls all cores. SCRATCH_DIR (default a fresh
+# it; build-parallel gives the calls all cores (both are built here). On a
+# shared machine run it under the machine's benchmark lock (flock). The
+# whole table takes about 5 minutes, most of it dask on one thread at
+# D = 15; OSMERIC_BENCH_SIZE="256 256 256" takes well under a minute. SCRATCH_DIR (default a fresh
 # folder under /dev/shm when it has room, else under build/) takes 16 bytes
 # per element of files; an input already there of the right size is kept.
 # The environment sets the case:
