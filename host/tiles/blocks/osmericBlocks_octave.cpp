@@ -180,6 +180,7 @@ double startRead(const octave_value_list& args) {
   if (extent[0] * extent[1] * extent[2] * extent[3] * kind.bytes != runs.totalBytes())
     internal("the runs do not hold the block");
   const dim_vector shape(extent[0], extent[1], extent[2], extent[3]);
+  shape.safe_numel();  // Octave's own error here, not on the job's thread
   const std::string file = job->file;
   Job* const into = job.get();
   launch(*job, osmeric_blocks::threadCount(), [=, &kind](unsigned threads) {
