@@ -424,7 +424,7 @@
 %! starts = (1 + 4 * y(:) + 16 * z(:)) * 4;
 %! for threads = {"", "1"}
 %!   setenv ("OSMERIC_NUM_THREADS", threads{1});
-%!   assert (osmericJobWait (struct ("id", osmericBlocks ("size", path, 320), "value", [])), []);
+%!   assert (osmericJobWait (struct ("id", osmericBlocks ("size", path, 320, path), "value", [])), []);
 %!   job = osmericBlocks ("write", path, R, [2 2 2 1], [2 2 3 1], "single", starts, 8, "[x]");
 %!   assert (osmericBlocks ("wait", job), []);
 %!   job = osmericBlocks ("read", path, starts, 8, "single", [2 2 3 1], 0, 320);

@@ -258,11 +258,12 @@ double startWrite(const octave_value_list& args) {
   return enter(std::move(job));
 }
 
-// osmericBlocks('size', file, bytes): the file made that long at once;
-// the id of the job that reserves its blocks, or 0 when its file system
+// osmericBlocks('size', file, bytes, name): the file made that long at
+// once; the id of the job that reserves its blocks, whose error names the
+// file as `name` (the one it will have), or 0 when its file system
 // reserves none and 'zeros' must write them.
 double sizeFile(const octave_value_list& args) {
-  if (args.length() != 3) internal("'size' takes 2 arguments");
+  if (args.length() != 4) internal("'size' takes 3 arguments");
   const std::string file = args(1).string_value();
   const std::uint64_t bytes = whole(args(2), "the bytes");
   std::string failure;
@@ -275,7 +276,7 @@ double sizeFile(const octave_value_list& args) {
   if (!failure.empty()) error_with_id("Osmeric:writeFailed", "%s: %s", file.c_str(), failure.c_str());
   if (fd < 0) return 0;
   auto job = std::make_unique<Job>();
-  job->file = file;
+  job->file = args(3).string_value();
   launch(*job, osmeric_blocks::threadCount(), [=](unsigned) { osmeric_blocks::reserve(fd, bytes); });
   return enter(std::move(job));
 }
@@ -324,7 +325,7 @@ DEFUN_DLD(osmericBlocks, args, ,
           "@deftypefn {} {@var{job} =} osmericBlocks ('read', @var{file}, @var{starts}, @var{runBytes}, @var{class}, @var{extent}, @var{swapBytes}, @var{fileBytes})\n"
           "@deftypefnx {} {@var{job} =} osmericBlocks ('write', @var{file}, @var{R}, @var{first}, @var{extent}, @var{class}, @var{starts}, @var{runBytes}, @var{label})\n"
           "@deftypefnx {} {@var{V} =} osmericBlocks ('wait', @var{job})\n"
-          "@deftypefnx {} {@var{job} =} osmericBlocks ('size', @var{file}, @var{bytes})\n"
+          "@deftypefnx {} {@var{job} =} osmericBlocks ('size', @var{file}, @var{bytes}, @var{name})\n"
           "@deftypefnx {} {} osmericBlocks ('zeros', @var{file}, @var{from}, @var{bytes})\n"
           "@deftypefnx {} {} osmericBlocks ('drain')\n"
           "@deftypefnx {} {@var{n} =} osmericBlocks ('threads')\n"
@@ -339,7 +340,8 @@ DEFUN_DLD(osmericBlocks, args, ,
           "returns the array read. A failure raises Osmeric:badInput (reading) or\n"
           "Osmeric:writeFailed (writing) at 'wait', naming the file. 'size' makes\n"
           "@var{file} @var{bytes} long, reading as zeros, and returns the job that\n"
-          "reserves its blocks, or 0 where the file system cannot: 'zeros' then\n"
+          "reserves its blocks (its error naming the file @var{name}), or 0 where\n"
+          "the file system cannot: 'zeros' then\n"
           "writes @var{bytes} zeros from byte @var{from} (0-based), at once. 'drain' joins\n"
           "every job, its errors dropped, and frees the buffer kept for writes.\n"
           "@end deftypefn") {

@@ -99,7 +99,7 @@ function reserving = nativeZeros(dataFile, partial, total, making)
   piece = 2^30;
   beaten = tic;
   try
-    reserving = struct('id', osmericBlocks('size', partial, total), 'value', []);
+    reserving = struct('id', osmericBlocks('size', partial, total, dataFile), 'value', []);
     if reserving.id == 0
       reserving = [];
       for done = 0:piece:total - 1
