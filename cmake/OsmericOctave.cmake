@@ -28,6 +28,7 @@ if(NOT OSMERIC_OCTAVE_FOUND)
 endif()
 message(STATUS "Octave plug-ins: ${OSMERIC_OCTAVE_INCLUDE_DIR}/octave/oct.h")
 include(${PROJECT_SOURCE_DIR}/cmake/OsmericOctaveTiff.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/OsmericOctaveBlocks.cmake)
 
 osmeric_deliverable(Octave OSMERIC_OCTAVE)
 set(OSMERIC_OCTAVE_LINK_octinterp ${OSMERIC_OCTINTERP_LIBRARY})
@@ -86,13 +87,16 @@ function(osmeric_add_oct target)
   configure_file(${OSMERIC_HELP_FILE} ${OCT_OUTPUT_DIRECTORY}/Osmeric.m COPYONLY)
   # The tiled and file functions beside it, so that the folder on the path
   # gives them too; they learn the variant from the plug-in they find. The
-  # file functions' TIFF reader comes with the plug-in.
+  # file functions' TIFF reader and block reader and writer come with the
+  # plug-in.
   foreach(file ${OSMERIC_TILES_FILES})
     file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR}/host/tiles ${file})
     configure_file(${file} ${OCT_OUTPUT_DIRECTORY}/${name} COPYONLY)
   endforeach()
   osmeric_add_octave_tiff_reader(${target}_tiff OUTPUT_DIRECTORY ${OCT_OUTPUT_DIRECTORY})
   add_dependencies(${target} ${target}_tiff)
+  osmeric_add_octave_block_io(${target}_blocks OUTPUT_DIRECTORY ${OCT_OUTPUT_DIRECTORY})
+  add_dependencies(${target} ${target}_blocks)
 endfunction()
 
 file(GLOB OSMERIC_TILES_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/tiles/*.m
@@ -177,6 +181,10 @@ add_custom_command(OUTPUT ${OSMERIC_OCTAVE_PACKAGE}
           ${PROJECT_SOURCE_DIR}/host/tiles/tiff/tiff_stack.cpp
           ${PROJECT_SOURCE_DIR}/host/tiles/tiff/osmericTiff_octave.cpp
           ${OSMERIC_TIFF_EXPORT_FILE}
+          ${PROJECT_SOURCE_DIR}/host/tiles/blocks/block_io.h
+          ${PROJECT_SOURCE_DIR}/host/tiles/blocks/block_io.cpp
+          ${PROJECT_SOURCE_DIR}/host/tiles/blocks/osmericBlocks_octave.cpp
+          ${OSMERIC_BLOCKS_EXPORT_FILE}
           ${OSMERIC_HELP_FILE}  # its test and demo blocks
           ${PROJECT_SOURCE_DIR}/CHANGELOG.md
           ${OSMERIC_OCTAVE_EXPORT_FILE}

@@ -7,7 +7,8 @@
 # the generated help and list of instruction sets.
 set(root ${WORK_DIR}/${NAME})
 file(REMOVE_RECURSE ${root})
-file(MAKE_DIRECTORY ${root}/src/term ${root}/src/host/octave ${root}/src/host/tiles/tiff)
+file(MAKE_DIRECTORY ${root}/src/term ${root}/src/host/octave ${root}/src/host/tiles/tiff
+                    ${root}/src/host/tiles/blocks)
 file(COPY ${WORK_DIR}/DESCRIPTION ${SOURCE_DIR}/host/octave/package/INDEX
           ${SOURCE_DIR}/host/octave/package/COPYING DESTINATION ${root})
 file(COPY_FILE ${SOURCE_DIR}/CHANGELOG.md ${root}/NEWS)
@@ -26,6 +27,10 @@ file(COPY ${octave} DESTINATION ${root}/src/host/octave)
 file(GLOB tiff ${SOURCE_DIR}/host/tiles/tiff/*.h ${SOURCE_DIR}/host/tiles/tiff/*.cpp)
 file(COPY ${tiff} DESTINATION ${root}/src/host/tiles/tiff)
 file(COPY ${SOURCE_DIR}/cmake/osmericTiff.map DESTINATION ${root}/src)
+# Its block reader and writer and their export list.
+file(GLOB blocks ${SOURCE_DIR}/host/tiles/blocks/*.h ${SOURCE_DIR}/host/tiles/blocks/*.cpp)
+file(COPY ${blocks} DESTINATION ${root}/src/host/tiles/blocks)
+file(COPY ${SOURCE_DIR}/cmake/osmericBlocks.map DESTINATION ${root}/src)
 # The tiled and file functions, with their private helpers, as Octave code.
 file(GLOB tiles ${SOURCE_DIR}/host/tiles/*.m)
 file(COPY ${tiles} ${SOURCE_DIR}/host/tiles/private DESTINATION ${root}/inst)

@@ -1,6 +1,7 @@
 # Sourced by the file benchmarks (bench-file.sh, bench-slices.sh) with
 # BUILD_DIR and SCRATCH_DIR as $1 and $2, and the scratch's size in GiB as
-# bench_gib: sets build (default build, whose Octave plug-in is built here)
+# bench_gib: sets build (default build; the Octave plug-in of build and of
+# build-parallel, the linux-parallel preset's, is built here)
 # and scratch (default a fresh folder under /dev/shm when it has room, else
 # under build/, removed at the end), and prints the sitting's line.
 build=${1:-build}
@@ -8,6 +9,9 @@ jobs=${OSMERIC_JOBS:-$(nproc)}
 if [[ $build == build ]]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build -j"$jobs" --target osmeric_octave >/dev/null
+elif [[ $build == build-parallel ]]; then
+  cmake --preset linux-parallel >/dev/null
+  cmake --build build-parallel -j"$jobs" --target osmeric_octave >/dev/null
 fi
 scratch=${2:-}
 if [[ -z $scratch ]]; then

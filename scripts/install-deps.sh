@@ -5,7 +5,8 @@
 #   demo      the default build/ and the Octave demo;
 #   test      the test command: the demo's packages and those of the Windows,
 #             memcheck, fuzzing and SLURM stages;
-#   bench     the demo's packages and scipy, for scripts/bench-scipy.sh;
+#   bench     the demo's packages, scipy and dask, for scripts/bench-scipy.sh and
+#             the dask comparison of scripts/bench-file.sh;
 #   coverage  the demo's packages, clang and LLVM's profile tools, for
 #             scripts/fuzz-coverage.sh;
 #   macos     the test packages, and Zig 0.11 from the npm registry (its
@@ -43,7 +44,7 @@ test_only=(g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 googletest wine w
 case $purpose in
   demo) packages=("${demo[@]}") ;;
   test|macos|release) packages=("${demo[@]}" "${test_only[@]}") ;;
-  bench) packages=("${demo[@]}" python3-scipy) ;;
+  bench) packages=("${demo[@]}" python3-scipy python3-dask) ;;
   coverage) packages=("${demo[@]}" clang libclang-rt-14-dev llvm) ;;
   *) echo "usage: $0 [demo|test|bench|coverage|macos|release]" >&2; exit 2 ;;
 esac

@@ -73,6 +73,16 @@ function OsmericFile(inPath, D, outPath, varargin)
 %     elements they write (their halos are then most of the work) give one
 %     warning, Osmeric:smallTiles, with that cost beside the default's and
 %     a value that gives efficient tiles.
+%     With osmericBlocks (see Both hosts) the next tile is read, and the
+%     last one written and read back, while a tile is computed; the tiles
+%     are the same as without it. The overlap holds, beside a tile's input
+%     and call, the next tile's input and the last tile's core in the
+%     output's class, and makes no other copy of the core. For single
+%     output that is at most 8 + 4 bytes per element, within the 12 the
+%     limit counts for the copies of the core, so the limit holds; for
+%     double output the overlap is taken only where the tiles leave room
+%     for it, and otherwise each tile is read, computed and written one
+%     step after another.
 %
 %   What a run can rely on
 %     An output with a header holds exactly the bits of one call on the
@@ -98,15 +108,20 @@ function OsmericFile(inPath, D, outPath, varargin)
 %       overwritten; so is any output that is the input under another
 %       name or link (files are compared by device and inode too), and a
 %       folder at outPath.
-%     - On disk: a tile's bytes are synced (fdatasync) before its done
-%       marker is made, and the marker's folder after (one sync serves the
-%       tiles written in about a second); the plan and the
+%     - On disk: a tile's bytes are written and read back, then synced
+%       (fdatasync) before its done marker is made, and the marker's
+%       folder after (one sync serves the tiles written in about a
+%       second); no tile is being written while markers are made, also
+%       when the writes overlap the calls; the plan and the
 %       header are written under a name of their own, synced, renamed
 %       into place, and their folder synced. So after a crash of the
 %       machine, a marker never stands for data that were lost.
 %
 %   Resume
-%     The data file is created once at its full size and never truncated.
+%     The data file is created once at its full size and never truncated:
+%     its blocks are reserved (fallocate, which may go on beside the first
+%     tiles and ends before any marker is made) or, where the file system
+%     cannot reserve them, written with zeros.
 %     Beside the output, outPath.tiles records the tile plan and a done
 %     marker for each tile written, read back and synced. A run that stops
 %     (Ctrl-C, a cancelled job, a full disk, a crash) leaves the tile in
@@ -150,7 +165,15 @@ function OsmericFile(inPath, D, outPath, varargin)
 %
 %   Both hosts
 %     The files keep to the language that MATLAB and GNU Octave share; only
-%     GNU Octave runs them here (MATLAB itself is not tested). Each tile is
+%     GNU Octave runs them here (MATLAB itself is not tested). In GNU
+%     Octave, osmericBlocks, built with the plug-ins and lying beside this
+%     file, reads a MetaImage's blocks and writes and reads back the
+%     output's on all the CPUs the process may run on (fewer with
+%     OSMERIC_NUM_THREADS; with 1, each read or write runs when it is
+%     started, with no overlap), on threads of its own beside the calls.
+%     Where it is not found (MATLAB, or a folder without it), the same
+%     reads, writes and checks are done in the host's language, one step
+%     after another, with the same bits and errors. Each tile is
 %     read, computed and written on its own (osmericFileTile), sharing only
 %     what it reads with the others, so MATLAB's parfor could run the tiles,
 %     each then marked after a sync of its own (osmericMarkDone).
@@ -204,10 +227,11 @@ function OsmericFile(inPath, D, outPath, varargin)
   [outSize, outDims, spacing, offset, geometry] = outputShape(plan, src);
   create = @(varargin) osmericCreateOutput(outPath, outSize, opts.OutputType, spacing, offset, ...
                                            outDims, varargin{:});
-  agreePlan(state, text, create);
+  reserving = agreePlan(state, text, create);
   osmericOutputIsPlanned(state);
   out = create();
   out.geometry = geometry;
+  out.reserving = reserving;
 
   tiles = osmericShare(plan.total, opts.Tiles);
   done = osmericDoneTiles(state, plan.total);
@@ -228,31 +252,115 @@ function OsmericFile(inPath, D, outPath, varargin)
                prefix, inPath, outPath, plan.total, plan.core, r, numel(tiles), before);
   end
 
-  started = tic;
-  said = -Inf;
-  marked = tic;
-  written = [];
+  book = struct('reserving', out.reserving, 'prefix', prefix, 'verbose', opts.Verbose, ...
+                'started', tic, 'said', -Inf, 'marked', tic, 'written', [], 'todo', todo, 'before', before, ...
+                'count', numel(tiles), 'reached', reached);
+  % Jobs still running when the loop stops (an error, Ctrl-C) are joined
+  % before the run ends; they never mark a tile.
+  drain = onCleanup(@drainBlocks);
   try
-    for j = 1:numel(todo)
-      % A tile is read, computed and written by itself (osmericFileTile),
-      % sharing only what it reads with the others. The tiles written are
-      % marked done about once a second, after one sync for all of them.
-      osmericFileTile(src, D, out, plan, todo(j), state);
-      written(end + 1) = todo(j);
-      if j == numel(todo) || toc(marked) >= 1
-        osmericMarkDone(state, out, written);
-        written = [];
-        marked = tic;
-      end
-      if opts.Verbose
-        said = osmericProgress(prefix, before + j, numel(tiles), reached(j), ...
-                               reached(end) - reached(j), toc(started), said);
+    if overlapFits(plan, src, out, todo, opts.MemoryLimit)
+      book = overlapped(src, D, out, plan, state, book);
+    else
+      for j = 1:numel(todo)
+        % A tile is read, computed and written by itself (osmericFileTile),
+        % sharing only what it reads with the others.
+        osmericFileTile(src, D, out, plan, todo(j), state);
+        book = settle(book, state, out, j);
       end
     end
+    book = reserved(book);
     inputUnchanged(src, text, state);
     finish(state, out, plan.total, opts.Verbose, prefix);
   catch failure
+    drainBlocks();
     goOnOrStartAgain(failure, state);
+  end
+end
+
+function book = overlapped(src, D, out, plan, state, book)
+% While tile j is computed, tile j + 1 is read and tile j - 1 written and
+% read back (osmericBlocks' threads). Tile j - 1 counts as written only
+% once its write has ended and was read back, and no write is running
+% while tiles are marked.
+  todo = book.todo;
+  if isempty(todo)
+    return;
+  end
+  tile = osmericTile(plan, todo(1));
+  next = osmericReadStart(src, tile.in1, tile.in2);
+  for j = 1:numel(todo)
+    V = osmericJobWait(next);
+    if j < numel(todo)
+      ahead = osmericTile(plan, todo(j + 1));
+      next = osmericReadStart(src, ahead.in1, ahead.in2);
+    end
+    R = Osmeric(V, D);
+    clear V;
+    if j > 1
+      osmericJobWait(writing);
+      book = settle(book, state, out, j - 1);
+    end
+    osmericOutputIsPlanned(state);
+    writing = osmericWriteStart(out, tile.out1, tile.out2, R, tile.core);
+    clear R;
+    if j < numel(todo)
+      tile = ahead;
+    end
+  end
+  osmericJobWait(writing);
+  book = settle(book, state, out, numel(todo));
+end
+
+function fits = overlapFits(plan, src, out, todo, limit)
+% The overlap holds, beside a tile's input and call, the next tile's input
+% and the last tile's core in the output's class: within 'MemoryLimit'
+% for single output (the plan counts 12 bytes per element for the copies
+% of the core that the overlap does not make), and for double output when
+% the tiles leave room. Otherwise a tile is read, computed and written one
+% step after another.
+  fits = osmericHasBlocks() && ~isempty(todo);
+  if ~fits
+    return;
+  end
+  inBytes = osmericTileBytes(src.class, false, 0) - 12;
+  most = 0;
+  for t = todo
+    tile = osmericTile(plan, t);
+    most = max(most, prod(tile.in2 - tile.in1 + 1) * (2 * inBytes + 12) + ...
+                     prod(tile.out2 - tile.out1 + 1) * out.bytes);
+  end
+  fits = most <= limit;
+end
+
+function book = settle(book, state, out, j)
+% Tile j of the run is written and read back; the tiles written are marked
+% done about once a second, after one sync for all of them, and at the end;
+% the first marks wait for the data file's blocks to be reserved.
+  book.written(end + 1) = book.todo(j);
+  if j == numel(book.todo) || toc(book.marked) >= 1
+    book = reserved(book);
+    osmericMarkDone(state, out, book.written);
+    book.written = [];
+    book.marked = tic;
+  end
+  if book.verbose
+    book.said = osmericProgress(book.prefix, book.before + j, book.count, book.reached(j), ...
+                                book.reached(end) - book.reached(j), toc(book.started), book.said);
+  end
+end
+
+function book = reserved(book)
+% A data file without room for its tiles stops the run before any mark.
+  if ~isempty(book.reserving)
+    osmericJobWait(book.reserving);
+    book.reserving = [];
+  end
+end
+
+function drainBlocks()
+  if osmericHasBlocks()
+    osmericBlocks('drain');
   end
 end
 
@@ -307,9 +415,11 @@ function refuseUnplanned(state, resume)
   end
 end
 
-function agreePlan(state, text, create)
+function reserving = agreePlan(state, text, create)
 % The first task makes the data file and records the plan, under the plan
-% lock; every task then checks its own plan against the recorded one.
+% lock; every task then checks its own plan against the recorded one. The
+% reservation of the data file's blocks may go on beside the first tiles.
+  reserving = [];
   lock = osmericLock('wait', state.planLock, @() exist(state.planFile, 'file') == 2, 600);
   if ~isempty(lock)
     abandon = onCleanup(@() endStart(state, lock));
@@ -318,8 +428,9 @@ function agreePlan(state, text, create)
       if exist(state.doneFolder, 'dir') ~= 7 && ~mkdir(state.doneFolder)
         error('Osmeric:writeFailed', '%s: cannot be created', state.doneFolder);
       end
-      create(struct('partialFolder', lock.path, 'link', state.dataLink, ...
-                    'beat', @() osmericLock('beat', lock)));
+      made = create(struct('partialFolder', lock.path, 'link', state.dataLink, ...
+                           'beat', @() osmericLock('beat', lock), 'background', true));
+      reserving = made.reserving;
       osmericWriteAtomic(state.planFile, text, 'the tile plan', lock.path);
     end
     clear abandon;

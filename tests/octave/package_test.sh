@@ -45,6 +45,16 @@ HOME=$scratch "$octave" -q -H --norc --no-window-system --eval "
   imwrite (S, stack);
   assert (osmericTiff (stack).class, 'uint16');
   assert (isequal (osmericTiff (stack, [1 1], [1 6], [1 7]), S.'));
+  % So is its block reader and writer, which OsmericFile then uses.
+  assert (strncmp (which ('osmericBlocks'), '$scratch', numel ('$scratch')));
+  fid = fopen (fullfile ('$scratch', 'in.raw'), 'w'); fwrite (fid, S, 'uint16'); fclose (fid);
+  fid = fopen (fullfile ('$scratch', 'in.mhd'), 'w');
+  fprintf (fid, 'NDims = 2\nDimSize = 6 7\nElementType = MET_USHORT\nElementDataFile = in.raw\n');
+  fclose (fid);
+  OsmericFile (fullfile ('$scratch', 'in.mhd'), 3, fullfile ('$scratch', 'out.mhd'), 'Verbose', false);
+  fid = fopen (fullfile ('$scratch', 'out.raw'), 'r');
+  assert (isequal (reshape (fread (fid, Inf, 'single'), 6, 7), Osmeric (S, 3)));
+  fclose (fid);
   [n, nmax] = test ('Osmeric', 'quiet', stdout);
   assert (nmax > 0 && n == nmax, 'test Osmeric: %d of %d passed', n, nmax);
   demo ('Osmeric');

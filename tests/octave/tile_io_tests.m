@@ -408,3 +408,50 @@
 %! listing = dir (fullfile (folder, "made"));
 %! assert ({listing.name}, {".", ".."});
 %! remove_folder (folder);
+
+## osmericBlocks, where it is there: a read and a write that run beside the
+## caller, also on one thread (where each runs when started); errors with
+## their ids, raised at the wait, the file named; a file sized at once.
+%!test
+%! if (exist ("osmericBlocks", "file") != 3)
+%!   return;
+%! endif
+%! folder = scratch_folder ();
+%! path = fullfile (folder, "blocks.raw");
+%! R = reshape (-(1:60) / 4, 3, 4, 5);
+%! ## The core R(2:3, 2:3, 2:4) as elements 2:3, 2:3, 2:4 of a 4 x 4 x 5 file.
+%! [y, z] = ndgrid (1:2, 1:3);
+%! starts = (1 + 4 * y(:) + 16 * z(:)) * 4;
+%! for threads = {"", "1"}
+%!   setenv ("OSMERIC_NUM_THREADS", threads{1});
+%!   assert (osmericJobWait (struct ("id", osmericBlocks ("size", path, 320, path), "value", [])), []);
+%!   job = osmericBlocks ("write", path, R, [2 2 2 1], [2 2 3 1], "single", starts, 8, "[x]");
+%!   assert (osmericBlocks ("wait", job), []);
+%!   job = osmericBlocks ("read", path, starts, 8, "single", [2 2 3 1], 0, 320);
+%!   assert_bits (osmericBlocks ("wait", job), single (R(2:3, 2:3, 2:4)));
+%!   job = osmericBlocks ("read", path, 316, 8, "uint16", [4 1 1 1], 0, 320);
+%!   fail ("osmericBlocks ('wait', job)", "blocks.raw: the data ends before the 320 bytes");
+%!   job = osmericBlocks ("write", "/dev/full", R, [1 1 1 1], [3 1 1 1], "double", 0, 24, "[y]");
+%!   fail ("osmericBlocks ('wait', job)", "/dev/full: the write at byte 0 failed .*: the block \\[y\\] is not on disk");
+%! endfor
+%! unsetenv ("OSMERIC_NUM_THREADS");
+%! try
+%!   osmericBlocks ("wait", osmericBlocks ("write", fullfile (folder, "none.raw"), R, [1 1 1 1], [3 1 1 1], "single", 0, 12, "[z]"));
+%!   error ("no error raised");
+%! catch err
+%!   assert (err.identifier, "Osmeric:writeFailed");
+%!   assert (err.message, [fullfile(folder, "none.raw") ": cannot be opened for writing"]);
+%! end_try_catch
+%! assert (! exist (fullfile (folder, "none.raw"), "file"));
+%! for bad = {{"read", path, 0, 4, "logical", [4 1 1 1], 0, 320}, {"wait", 1e9}, {"frobnicate"}, ...
+%!            {"write", path, single(R), [1 1 1 1], [1 1 1 1], "single", 0, 4, ""}, ...
+%!            {"write", path, R, [3 1 1 1], [2 1 1 1], "single", 0, 8, ""}}
+%!   try
+%!     osmericBlocks (bad{1}{:});
+%!     error ("no error raised");
+%!   catch err
+%!     assert (err.identifier, "Osmeric:internal");
+%!   end_try_catch
+%! endfor
+%! osmericBlocks ("drain");
+%! remove_folder (folder);

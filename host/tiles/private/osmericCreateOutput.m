@@ -12,7 +12,11 @@ function out = osmericCreateOutput(outPath, size4, outType, spacing, offset, ndi
 %   osmericCreateOutput(..., making) with a struct making: the partial file
 %   is written in making.partialFolder (on the same file system), it is
 %   linked as making.link too before it takes its name, and making.beat()
-%   is called every few seconds while the zeros are written.
+%   is called every few seconds while the zeros are written. With
+%   making.background true, a reservation of the file's blocks that goes on
+%   (osmericBlocks, where the file system reserves blocks without writing
+%   them) is left running as out.reserving, for osmericJobWait; it never
+%   changes the data, so tiles may be written meanwhile.
 
   [folder, name, extension] = fileparts(outPath);
   if ~strcmpi(extension, '.mhd')
@@ -31,10 +35,11 @@ function out = osmericCreateOutput(outPath, size4, outType, spacing, offset, ndi
                'spacing', spacing, 'offset', offset, 'ndims', ndims);
   total = prod(size4) * bytes;
   if nargin < 7
-    making = struct('partialFolder', folder, 'link', '', 'beat', @() []);
+    making = struct('partialFolder', folder, 'link', '', 'beat', @() [], 'background', false);
   end
+  out.reserving = [];
   if ~present(out.dataFile)
-    createDataFile(out.dataFile, total, making);
+    out.reserving = createDataFile(out.dataFile, total, making);
   end
   listing = dir(out.dataFile);
   if numel(listing) ~= 1 || listing.bytes ~= total
@@ -43,29 +48,18 @@ function out = osmericCreateOutput(outPath, size4, outType, spacing, offset, ndi
   end
 end
 
-function createDataFile(dataFile, total, making)
+function reserving = createDataFile(dataFile, total, making)
 % Written in full under a name of its own and synced, then linked into
 % place, which fails should another process have made it first.
   [~, name] = fileparts(dataFile);
   [~, suffix] = fileparts(tempname());
   partial = fullfile(making.partialFolder, ['.' name '.raw.' suffix]);
-  fid = fopen(partial, 'w');
-  if fid < 0
-    error('Osmeric:writeFailed', '%s: cannot be created (as %s)', dataFile, partial);
+  reserving = [];
+  if osmericHasBlocks()
+    reserving = nativeZeros(dataFile, partial, total, making);
+  else
+    octaveZeros(dataFile, partial, total, making);
   end
-  % Zeros as 32-bit words (every total is a multiple of 4 bytes), which
-  % write faster than bytes.
-  chunk = 4194304;
-  zero = zeros(min(chunk, total) / 4, 1, 'uint32');
-  beaten = tic;
-  for done = 0:chunk:total - 1
-    fwrite(fid, zero(1:min(chunk, total - done) / 4), 'uint32');
-    if toc(beaten) > 2
-      making.beat();
-      beaten = tic;
-    end
-  end
-  fclose(fid);
   listing = dir(partial);
   if numel(listing) ~= 1 || listing.bytes ~= total
     delete(partial);
@@ -95,6 +89,58 @@ function createDataFile(dataFile, total, making)
     folders{end + 1} = folderOf(making.link);
   end
   osmericSync(folders, false);
+end
+
+function reserving = nativeZeros(dataFile, partial, total, making)
+% The file at its full size at once. Where the file system reserves blocks
+% without writing them, the reservation is a job, which never changes the
+% data; else zeros are written on all threads, in pieces of 1 GiB with the
+% lock's beat between them.
+  piece = 2^30;
+  beaten = tic;
+  try
+    reserving = struct('id', osmericBlocks('size', partial, total, dataFile), 'value', []);
+    if reserving.id == 0
+      reserving = [];
+      for done = 0:piece:total - 1
+        osmericBlocks('zeros', partial, done, min(piece, total - done));
+        if toc(beaten) > 2
+          making.beat();
+          beaten = tic;
+        end
+      end
+    end
+  catch failure
+    if ~isempty(dir(partial))
+      delete(partial);
+    end
+    error('Osmeric:writeFailed', '%s: could not be written at its full size of %.0f bytes (disk full?): %s', ...
+          dataFile, total, failure.message);
+  end
+  if ~making.background && ~isempty(reserving)
+    osmericJobWait(reserving);
+    reserving = [];
+  end
+end
+
+function octaveZeros(dataFile, partial, total, making)
+  fid = fopen(partial, 'w');
+  if fid < 0
+    error('Osmeric:writeFailed', '%s: cannot be created (as %s)', dataFile, partial);
+  end
+  % Zeros as 32-bit words (every total is a multiple of 4 bytes), which
+  % write faster than bytes.
+  chunk = 4194304;
+  zero = zeros(min(chunk, total) / 4, 1, 'uint32');
+  beaten = tic;
+  for done = 0:chunk:total - 1
+    fwrite(fid, zero(1:min(chunk, total - done) / 4), 'uint32');
+    if toc(beaten) > 2
+      making.beat();
+      beaten = tic;
+    end
+  end
+  fclose(fid);
 end
 
 function folder = folderOf(path)

@@ -3,13 +3,17 @@ function V = osmericReadBlock(src, first, last)
 %   V = osmericReadBlock(src, first, last) returns the elements first..last
 %   (1x4 each, 1-based, inclusive) in src.class with their exact bits. A slab
 %   along the last axes is one read; any other box is read run by run, or
-%   in spans of several columns when it cuts the rows.
+%   in spans of several columns when it cuts the rows. Where osmericBlocks
+%   is there, it reads a MetaImage's runs on all threads.
 
   if strcmp(src.kind, 'slices')
     V = readSlices(src, first, last);
     return;
   elseif strcmp(src.kind, 'tiff')
     V = readPages(src, first, last);
+    return;
+  elseif osmericHasBlocks()
+    V = osmericJobWait(osmericReadStart(src, first, last));
     return;
   end
   [starts, runLength] = osmericBlockRuns(src.size, first, last);

@@ -5,13 +5,19 @@ function osmericWriteBlock(out, first, last, R)
 %   inclusive) of the output's data file, then reads the bytes back: a write
 %   that did not reach the file (a full disk, which Octave's fwrite and
 %   fclose do not always report) raises Osmeric:writeFailed naming the file.
-%   Beyond R it holds R's copy in out.class and pieces of 4 MiB.
+%   Beyond R it holds R's copy in out.class and pieces of 4 MiB. Where
+%   osmericBlocks is there, it writes and reads back a real double R on
+%   all threads (osmericWriteStart), with the same checks and errors.
 
   extent = last - first + 1;
   shape = [size(R), ones(1, 4)];
   if ndims(R) > 4 || ~isequal(shape(1:4), extent)
     error('Osmeric:internal', 'a block of [%s] cannot go to [%s] to [%s]', ...
           num2str(size(R)), num2str(first), num2str(last));
+  end
+  if osmericHasBlocks() && isa(R, 'double') && isreal(R)
+    osmericJobWait(osmericWriteStart(out, first, last, R, {}));
+    return;
   end
   values = cast(R(:), out.class);
   % Pieces of 4 MiB: larger ones the C library gives back and faults in
