@@ -5,6 +5,8 @@
 # thread count, each in a process of its own:
 #   - the floor: one read of the input file (fread), one in-memory Osmeric
 #     call on the whole volume, one write of the output file (fwrite);
+#   - the same tiles' calls with no file (OsmericTiled at the element cap
+#     that 'MemoryLimit' gives OsmericFile's tiles): what the halos cost;
 #   - OsmericFile: its time over the largest of the three, its peak RSS and
 #     the RSS it started from, its CPU share, and whether its bits are the
 #     in-memory call's;
@@ -63,19 +65,23 @@ rows=()
 for d in $cases_d; do
   for t in $cases_threads; do
     # The floor: one read, one call, one write, the files warm.
-    read -r read_s call_s write_s < <(octave "$t" "
+    read -r read_s call_s write_s tiled_s < <(octave "$t" "
       fid = fopen(fullfile(s, 'in.raw'), 'r'); V = fread(fid, Inf, 'single=>single'); fclose(fid);
       tic; fid = fopen(fullfile(s, 'in.raw'), 'r'); V = fread(fid, Inf, 'single=>single'); fclose(fid);
       readTime = toc;
       V = reshape(V, sz);
       Osmeric(V(1:16, 1:16, 1:16), $d);
       tic; R = Osmeric(V, $d); callTime = toc;
-      clear V;
+      % The same tiles' calls with no file: OsmericFile's tiles hold at most
+      % MemoryLimit / 28 elements (single in, single out).
+      tic; T = OsmericTiled(V, $d, 'MaxElements', floor($limit / 28)); tiledTime = toc;
+      if ~isequal(T, R), error('OsmericTiled differs from one call'); end
+      clear V T;
       R = single(R);
       fid = fopen(fullfile(s, 'whole.raw'), 'w'); fwrite(fid, R, 'single'); fclose(fid);
       tic; fid = fopen(fullfile(s, 'whole.raw'), 'w'); fwrite(fid, R, 'single'); fclose(fid);
       writeTime = toc;
-      printf('%.3f %.3f %.3f\n', readTime, callTime, writeTime);" | tail -1)
+      printf('%.3f %.3f %.3f %.3f\n', readTime, callTime, writeTime, tiledTime);" | tail -1)
 
     rm -rf "$scratch"/out.mhd "$scratch"/out.raw "$scratch"/out.mhd.tiles
     read -r file_s peak start cpu < <(octave "$t" "
@@ -90,8 +96,11 @@ for d in $cases_d; do
     cmp -s "$scratch/out.raw" "$scratch/whole.raw" && same=1
     largest=$(printf '%s\n' "$read_s" "$call_s" "$write_s" | sort -g | tail -1)
     over=$(awk -v a="$file_s" -v b="$largest" 'BEGIN { printf "%.2f", a / b }')
-    echo "D = $d, $t threads: read $read_s s, call $call_s s, write $write_s s;" \
-         "OsmericFile $file_s s = $over x the largest (at most 1.2 wanted), peak $peak MiB" \
+    over_tiled=$(awk -v a="$file_s" -v b="$tiled_s" 'BEGIN { printf "%.2f", a / b }')
+    echo "D = $d, $t threads: read $read_s s, call $call_s s, write $write_s s," \
+         "the same tiles in memory (OsmericTiled) $tiled_s s;" \
+         "OsmericFile $file_s s = $over x the largest (at most 1.2 wanted)," \
+         "$over_tiled x the tiles in memory, peak $peak MiB" \
          "(from $start at its start), $cpu % CPU, the bits of one call: $same"
     dask_s=- dask_peak=- dask_cpu=- ratio=-
     if [[ $use_dask == 1 ]]; then
@@ -103,11 +112,11 @@ for d in $cases_d; do
       echo "  dask $dask_s s, peak $dask_peak MiB, $dask_cpu % CPU, largest |difference| $diff;" \
            "dask / OsmericFile $ratio"
     fi
-    rows+=("| $d | $t | $read_s / $call_s / $write_s | $file_s | $over | $peak ($start) | $cpu % | $same | $dask_s | $dask_peak | $dask_cpu % | $ratio |")
+    rows+=("| $d | $t | $read_s / $call_s / $write_s | $tiled_s | $file_s | $over | $over_tiled | $peak ($start) | $cpu % | $same | $dask_s | $dask_peak | $dask_cpu % | $ratio |")
     [[ $same == 1 ]] || { echo "OsmericFile's bits differ from one call's" >&2; exit 1; }
   done
 done
 echo
-echo "| D | threads | read / call / write s | OsmericFile s | / largest | peak MiB (at start) | CPU | same bits | dask s | dask peak MiB | dask CPU | dask / OsmericFile |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| D | threads | read / call / write s | tiles in memory s | OsmericFile s | / largest | / tiles in memory | peak MiB (at start) | CPU | same bits | dask s | dask peak MiB | dask CPU | dask / OsmericFile |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
