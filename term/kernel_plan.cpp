@@ -94,6 +94,14 @@ bool pairedRowsRun(const KernelPlan& k) {
                                              0);
 }
 
+// Whether the set's wide shape has a block for this schedule of its rows,
+// asked with no pixels.
+bool wideRowsRun(const RowKernels& kernels, const std::vector<ScheduledSegment>& schedule) {
+  std::vector<RowSegment> probe;
+  for (const ScheduledSegment& s : schedule) probe.push_back({nullptr, s.length, s.rows});
+  return kernels.addWideSegments(probe.data(), probe.size(), 0, 0, nullptr, 0);
+}
+
 // Whether the layered kernels take the integer path, as the plan's
 // integerPath asks: where it must be exact, after one look at the input.
 bool takeIntegerPath(const float* input, KernelPlan& k, CancellationPoll& cancel) {
@@ -118,21 +126,35 @@ bool takeIntegerPath(const float* input, KernelPlan& k, CancellationPoll& cancel
 void planLayeredPass(KernelPlan& k, unsigned mostThreads, double pollBudget) {
   const LayerGeometry& g = k.geometry;
   const bool integer = k.path == KernelPath::Integer;
-  const int rows = k.call->rowKernels->rowsInFlight;
+  const RowKernels& kernels = *k.call->rowKernels;
   const std::size_t width = static_cast<std::size_t>(g.width);
-  k.rowsInFlight = rows;
   k.reach = reachOf(k.runs);
   k.pixels = (width + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum;
   k.pixelsInPlace = width / kPixelQuantum * kPixelQuantum;
   k.rowLength = k.pixels + 2 * static_cast<std::size_t>(k.reach);
-  k.groupsPerChannel = (g.layers + rows - 1) / rows;
-  if (!integer) k.schedule = scheduleRows(k.runs, rows);
   // Addends of one pixel of all rows in flight, and the work between two polls.
   const double addendsPerPixel = integer ? 2.0 * k.runs.size() : k.facts.members;
-  k.piecePixels = pixelsPerPoll(addendsPerPixel * rows, pollBudget);
-  k.segmentsPerPoll =
-      segmentsPerPoll(k.schedule.size(), addendsPerPixel * rows * k.piecePixels, pollBudget);
-  k.pairedRows = !integer && pairedRowsRun(k);
+  const auto shapeFor = [&](int rows) {
+    k.rowsInFlight = rows;
+    if (!integer) k.schedule = scheduleRows(k.runs, rows);
+    k.piecePixels = pixelsPerPoll(addendsPerPixel * rows, pollBudget);
+    k.segmentsPerPoll =
+        segmentsPerPoll(k.schedule.size(), addendsPerPixel * rows * k.piecePixels, pollBudget);
+  };
+  // The wide shape where its workspace fits too and it has a block for the
+  // whole schedule, never in chunks.
+  k.wideRows = false;
+  if (!integer && kernels.wideRowsInFlight > 0 &&
+      layeredWorkspaceBytes(g, k.footprint, k.diameter, kernels.wideRowsInFlight, mostThreads) <=
+          k.facts.workspaceBudget) {
+    shapeFor(kernels.wideRowsInFlight);
+    k.wideRows = k.segmentsPerPoll >= k.schedule.size() && wideRowsRun(kernels, k.schedule);
+  }
+  if (!k.wideRows) shapeFor(kernels.rowsInFlight);
+  const int rows = k.rowsInFlight;
+  k.groupsPerChannel = (g.layers + rows - 1) / rows;
+  k.pairedRows = !integer && !k.wideRows && pairedRowsRun(k);
+  k.facts.workspaceBytes = layeredWorkspaceBytes(g, k.footprint, k.diameter, rows, mostThreads);
 
   const double area = static_cast<double>(g.width) * g.rowsPerLayer * g.layers * g.channels;
   CallPlan withinBudget = *k.call;

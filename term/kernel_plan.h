@@ -22,6 +22,7 @@
 #include "row_bands.h"
 
 class CancellationPoll;
+struct RowKernels;
 
 enum class KernelPath {
   NoMember,  // the footprint is empty: every sum is the empty one
@@ -59,6 +60,7 @@ struct KernelPlan {
   std::size_t piecePixels;      // pixels of one row call between two polls
   std::size_t segmentsPerPoll;  // of the schedule, for one piece between two polls
   bool pairedRows;              // whether the set adds two middle rows at once here
+  bool wideRows;                // whether rowsInFlight is the set's wide shape's
   RingRowsSource ringSource;    // where the threads' rings come from
   std::vector<MemberRun> runs;  // the footprint in visit order
   std::vector<ScheduledSegment> schedule;  // the ordered path's, for rowsInFlight rows

@@ -40,6 +40,7 @@ struct Pass {
         segmentsPerPoll(plan.segmentsPerPoll),
         bands(plan.bands),
         pairedRows(plan.pairedRows),
+        wideRows(plan.wideRows),
         ringSource(plan.ringSource) {}
   const float* input;
   float* output;
@@ -55,7 +56,7 @@ struct Pass {
   CancellationPoll* cancel;
   std::size_t piecePixels, segmentsPerPoll;
   RowBands bands;
-  bool pairedRows;
+  bool pairedRows, wideRows;
   RingRowsSource ringSource;
 };
 
@@ -221,6 +222,11 @@ struct OrderedRows {
   static void add(const Pass& pass, Workspace& w, bool callingThread, std::size_t shift,
                   std::size_t x, std::size_t n, float* target, std::size_t rowStride) {
     const std::vector<RowSegment>& all = w.segments;
+    // The wide shape takes its schedule whole (kernel_plan), in one call.
+    if (pass.wideRows) {
+      pass.kernels.addWideSegments(all.data(), all.size(), shift + x, n, target, rowStride);
+      return;
+    }
     const std::size_t step = pass.segmentsPerPoll;
     pass.kernels.addSegments(all.data(), std::min(step, all.size()), shift + x, n, target,
                              rowStride);

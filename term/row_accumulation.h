@@ -11,8 +11,9 @@
 #include <cstdint>
 
 // At most this many output rows run together in the ordered sum; each
-// instruction set has its own count (RowKernels::rowsInFlight).
-constexpr int kMaxRowsInFlight = 8;
+// instruction set has its own count (RowKernels::rowsInFlight, and
+// wideRowsInFlight where it has a wide shape).
+constexpr int kMaxRowsInFlight = 12;
 // Rows reach the kernels as whole multiples of this many pixels, a multiple
 // of every vector width.
 constexpr int kPixelQuantum = 16;
@@ -62,6 +63,15 @@ struct RowKernels {
   void (*addendsOf)(const float* values, std::size_t count, float* terms);
   // Whether every 1 - v is an integer of magnitude at most limit.
   bool (*addendsAreIntegers)(const float* values, std::size_t count, float limit);
+  // A second shape of the ordered sum, for footprints whose straight-line
+  // block runs faster with more rows in flight and fewer vectors each: every
+  // load then serves more rows. addWideSegments is addSegments for
+  // wideRowsInFlight rows, false with nothing written for segments it has no
+  // such block for (with pixels 0: only whether it has). 0 and null where
+  // the set has none.
+  int wideRowsInFlight;
+  bool (*addWideSegments)(const RowSegment* segments, std::size_t count, std::size_t x0,
+                          std::size_t pixels, float* rows, std::size_t rowStride);
 };
 
 // The row kernels of the set `isa`, defined in its own file.

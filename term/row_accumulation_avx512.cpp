@@ -41,7 +41,8 @@ struct Avx512 : ScalarIntegrality {
 
 // 6 rows x 4 vectors of sums: 24 of the 32 registers, the rest for terms.
 // More rows share each load, which matters most where few rows share a
-// segment.
-OSMERIC_DEFINE_ROW_KERNELS(avx512, Avx512, 6, 4, 4)
+// segment. The disc of 9 runs 12 rows x 2 vectors: all nine of its rows
+// then read each loaded vector in the middle of the block.
+OSMERIC_DEFINE_ROW_KERNELS_WIDE(avx512, Avx512, 6, 4, 4, 12, 2)
 
 #endif

@@ -76,13 +76,19 @@ template <class Ops, int K, int V>
 void segmentBlock(const RowSegment* segments, std::size_t count, std::size_t x, float* rows,
                   std::size_t rowStride) {
   constexpr int N = Ops::kWidth;
-  static_assert(K <= kMaxRowsInFlight && kMaxRowsInFlight <= 8, "row sets go up to eight rows");
+  static_assert(K <= kMaxRowsInFlight, "the rows fit a row set");
   typename Ops::F sum[K][V];
   for (int k = 0; k < K; ++k)
     for (int v = 0; v < V; ++v) sum[k][v] = Ops::zero();
   for (std::size_t s = 0; s < count; ++s) {
     const float* p = segments[s].source + x;
     const int length = segments[s].length;
+    // More rows than eight only in the wide shape's last narrow block of a
+    // row, which takes each row on its own.
+    if constexpr (K > 8) {
+      addAddendsRowByRow<Ops, K, V>(sum, p, length, segments[s].rows);
+      continue;
+    }
     switch (segments[s].rows) {
 #define OSMERIC_ROWS_CASE(r)                                                         \
   case r:                                                                            \
@@ -256,6 +262,28 @@ void addSegmentsWith(const RowSegment* segments, std::size_t count, std::size_t 
   });
 }
 
+// The wide shape's footprints: the disc of 9, whose nine rows all read a
+// loaded vector at once only with more rows in flight than six, and whose
+// sums then fit in registers only at two vectors a row.
+constexpr int kWideDiscDiameter = 9;
+
+template <class Ops, int K, int V>
+bool addWideSegmentsWith(const RowSegment* segments, std::size_t count, std::size_t x0,
+                         std::size_t pixels, float* rows, std::size_t rowStride) {
+  static_assert(kPixelQuantum % Ops::kWidth == 0, "rows are whole vectors");
+  const UnrolledBlock disc =
+      unrolledIfSame<Ops, K, V, Unrolled<kWideDiscDiameter, false, K>>(segments, count);
+  if (!disc) return false;
+  forEachBlock<Ops::kWidth, V>(pixels, [&](auto vectors, std::size_t x) {
+    if (decltype(vectors)::value == V)
+      disc(segments, x0 + x, rows + x, rowStride);
+    else
+      segmentBlock<Ops, K, decltype(vectors)::value>(segments, count, x0 + x, rows + x,
+                                                     rowStride);
+  });
+  return true;
+}
+
 // The integer sums are exact in any order, so each run is added for every
 // row in turn: consecutive rows read mostly the same lines, while in cache.
 template <class Ops, int K, int V>
@@ -337,12 +365,23 @@ struct ScalarIntegrality {
   namespace isa {                                     \
   using RowOperations = Ops;                          \
   }
+#define OSMERIC_DEFINE_ROW_KERNELS_WIDE(isa, Ops, K, V, W, KW, VW) \
+  OSMERIC_DEFINE_ROW_KERNELS(isa, Ops, K, V, W)
 #else
-#define OSMERIC_DEFINE_ROW_KERNELS(isa, Ops, K, V, W)                                     \
-  OSMERIC_ROW_KERNELS_OF(isa)                                                              \
-  namespace isa {                                                                          \
-  const RowKernels rowKernels = {K, addSegmentsWith<Ops, K, V>, addSegmentPairsWith<Ops, K>,   \
-                                 addPrefixRunsWith<Ops, K, W>,                              \
-                                 addendsOfWith<Ops>, addendsAreIntegersWith<Ops>};              \
+#define OSMERIC_ROW_KERNELS_ROW(Ops, K, V, W)                                             \
+  K, addSegmentsWith<Ops, K, V>, addSegmentPairsWith<Ops, K>, addPrefixRunsWith<Ops, K, W>, \
+      addendsOfWith<Ops>, addendsAreIntegersWith<Ops>
+#define OSMERIC_DEFINE_ROW_KERNELS(isa, Ops, K, V, W)                           \
+  OSMERIC_ROW_KERNELS_OF(isa)                                                    \
+  namespace isa {                                                                \
+  const RowKernels rowKernels = {OSMERIC_ROW_KERNELS_ROW(Ops, K, V, W), 0, nullptr}; \
+  }
+// KW, VW: the wide shape's rows in flight and vectors per block and row.
+#define OSMERIC_DEFINE_ROW_KERNELS_WIDE(isa, Ops, K, V, W, KW, VW)                       \
+  OSMERIC_ROW_KERNELS_OF(isa)                                                             \
+  namespace isa {                                                                         \
+  static_assert(KW <= kMaxRowsInFlight, "the wide rows fit a row set");                   \
+  const RowKernels rowKernels = {OSMERIC_ROW_KERNELS_ROW(Ops, K, V, W), KW,               \
+                                 addWideSegmentsWith<Ops, KW, VW>};                       \
   }
 #endif

@@ -30,7 +30,7 @@ constexpr void addMember(Schedule& schedule, unsigned rows, unsigned& previous, 
   previous = rows;
 }
 
-constexpr int kMaxUnrolledSegments = 64;  // disc of diameter 9, six rows: 54
+constexpr int kMaxUnrolledSegments = 96;  // disc of diameter 9, twelve rows: 88
 
 struct UnrolledSchedule {
   int count = 0;

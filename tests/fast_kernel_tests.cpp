@@ -18,6 +18,7 @@
 #include "term/kernel_options.h"
 #include "term/member_runs.h"
 #include "term/plane_term.h"
+#include "term/row_accumulation.h"
 #include "term/instruction_sets.h"
 #include "term/volume_term.h"
 #include "footprint_members.h"
@@ -333,6 +334,44 @@ TEST(KernelPlan, NamesThePathAndWhatChoseIt) {
   }
 }
 
+// A set's wide shape takes the footprints it has a block for, and only
+// those: the plane's disc of 9 on AVX-512, never a ball or another disc.
+TEST(KernelPlan, TakesTheWideRowsWhereTheSetHasTheirBlock) {
+  const LayerGeometry plane{70, 1, 33, 1, 70, 2310, 70, 2310};
+  const LayerGeometry volume{40, 30, 20, 1, 1200, 24000, 1200, 24000};
+  const std::vector<float> fractions(24000, 0.5f);
+  const struct {
+    const char* name;
+    const LayerGeometry& geometry;
+    Footprint footprint;
+    int g;
+    bool wide;
+  } cases[] = {
+      {"disc of 9", plane, Footprint::Disc, 9, true},
+      {"disc of 7", plane, Footprint::Disc, 7, false},
+      {"disc of 15", plane, Footprint::Disc, 15, false},
+      {"ball of 9", volume, Footprint::Ball, 9, false},
+  };
+  for (const InstructionSet& set : instructionSets()) {
+    if (!set.rowKernels.runs()) continue;
+    KernelOptions options;
+    options.instructionSet = &set;
+    const CallPlan call = planCall(options);
+    const RowKernels& kernels = *call.rowKernels;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(set.name) + ", " + c.name);
+      CancellationPoll cancel(call.cancellation);
+      const KernelPlan plan =
+          planKernel(fractions.data(), c.geometry, c.footprint, c.g, call, cancel);
+      const bool wide = c.wide && kernels.wideRowsInFlight > 0;
+      EXPECT_EQ(plan.wideRows, wide);
+      EXPECT_EQ(plan.rowsInFlight, wide ? kernels.wideRowsInFlight : kernels.rowsInFlight);
+      EXPECT_FALSE(plan.pairedRows && plan.wideRows);
+      EXPECT_LE(plan.facts.workspaceBytes, plan.facts.workspaceBudget);
+    }
+  }
+}
+
 TEST(ScheduleRows, KeepsEveryRowInItsOrderOfVisit) {
   for (Variant variant : {Variant::Volume, Variant::Plane})
     for (int g = 1; g <= 16; ++g) {
@@ -341,7 +380,7 @@ TEST(ScheduleRows, KeepsEveryRowInItsOrderOfVisit) {
       for (const MemberRun& r : runs)
         for (int dx = r.dxFirst; dx < r.dxFirst + r.length; ++dx)
           visit.push_back({r.outer, r.middle, dx});
-      for (int rows = 1; rows <= 4; ++rows) {
+      for (int rows = 1; rows <= kMaxRowsInFlight; ++rows) {
         const std::vector<ScheduledSegment> schedule = scheduleRows(runs, rows);
         for (int k = 0; k < rows; ++k) {
           std::vector<std::vector<int>> seen;
