@@ -150,10 +150,19 @@ PY
 # The plan lock, held by the first task while it writes the data file of
 # zeros: killed then, it leaves the lock and its partial file inside; the
 # next run breaks the lock, removes the partial file, and completes with
-# the bits of one call on numpy's reading of the stack.
+# the bits of one call on numpy's reading of the stack. The killed task
+# runs without osmericBlocks, which writes the zeros in Octave: with it,
+# the file takes its size at once and the moment to kill it is too short
+# to catch on a busy machine.
 third_party tifffile "$scratch/stack.tif" 1
 bigcall="OsmericFile('$scratch/stack.tif', 3, '$scratch/zeros.mhd', 'OutputType', 'double', 'Verbose', false);"
-start "$scratch/zeros.log" "$bigcall"
+slow_dir="$scratch/without_blocks"
+mkdir "$slow_dir"
+for entry in "$osmeric_dir"/*; do
+  [[ $(basename "$entry") == osmericBlocks.* ]] || ln -s "$entry" "$slow_dir/"
+done
+"$octave" -q -H --norc --no-window-system --eval "addpath('$slow_dir'); $bigcall" \
+  > "$scratch/zeros.log" 2>&1 &
 victim=$!
 partial=
 for _ in $(seq 2000); do
@@ -161,9 +170,10 @@ for _ in $(seq 2000); do
   [[ -n $partial ]] && break
   sleep 0.005
 done
-kill -KILL "$victim"
+kill -KILL "$victim" 2>/dev/null || true
 { wait "$victim"; } 2>/dev/null || true
 [[ -n $partial && -e $partial ]] || { echo "zeros: not killed while it wrote the data file" >&2; exit 1; }
+rm -rf "$slow_dir"
 SECONDS=0
 timeout 120 "$octave" -q -H --norc --no-window-system --eval "addpath('$osmeric_dir'); $bigcall
   fid = fopen('$scratch/stack.tif.bytes'); I = reshape(fread(fid, Inf, 'uint8=>uint8'), 400, 400, 200); fclose(fid);
