@@ -147,13 +147,13 @@ else:
 PY
 }
 
-# The plan lock, held by the first task while it writes the data file of
-# zeros: killed then, it leaves the lock and its partial file inside; the
-# next run breaks the lock, removes the partial file, and completes with
-# the bits of one call on numpy's reading of the stack. The killed task
-# runs without osmericBlocks, which writes the zeros in Octave: with it,
-# the file takes its size at once and the moment to kill it is too short
-# to catch on a busy machine.
+# The plan lock, held by the first task while it makes the data file:
+# killed then, it leaves the lock and its partial file inside; the next
+# run breaks the lock, removes the partial file, and completes with the
+# bits of one call on numpy's reading of the stack. Both ways of making
+# the file are killed: without osmericBlocks the zeros are written in
+# Octave; with it the file takes its size at once, so its first block
+# reservation is held 5 s under strace to give the moment to kill it.
 third_party tifffile "$scratch/stack.tif" 1
 bigcall="OsmericFile('$scratch/stack.tif', 3, '$scratch/zeros.mhd', 'OutputType', 'double', 'Verbose', false);"
 slow_dir="$scratch/without_blocks"
@@ -161,29 +161,42 @@ mkdir "$slow_dir"
 for entry in "$osmeric_dir"/*; do
   [[ $(basename "$entry") == osmericBlocks.* ]] || ln -s "$entry" "$slow_dir/"
 done
-"$octave" -q -H --norc --no-window-system --eval "addpath('$slow_dir'); $bigcall" \
-  > "$scratch/zeros.log" 2>&1 &
-victim=$!
-partial=
-for _ in $(seq 2000); do
-  partial=$(ls "$scratch"/zeros.mhd.tiles/plan.lock/.zeros.raw.* 2>/dev/null || true)
-  [[ -n $partial ]] && break
-  sleep 0.005
-done
-kill -KILL "$victim" 2>/dev/null || true
-{ wait "$victim"; } 2>/dev/null || true
-[[ -n $partial && -e $partial ]] || { echo "zeros: not killed while it wrote the data file" >&2; exit 1; }
+# zero_fill_killed LABEL DIR [WRAPPER...]: the task on the functions of
+# DIR, started through WRAPPER (whose child is then the task), killed.
+zero_fill_killed() {
+  local label=$1 dir=$2
+  shift 2
+  rm -rf "$scratch"/zeros.*
+  "$@" "$octave" -q -H --norc --no-window-system --eval "addpath('$dir'); $bigcall" \
+    > "$scratch/zeros.log" 2>&1 &
+  local launcher=$! victim=$! partial=
+  for _ in $(seq 2000); do
+    partial=$(ls "$scratch"/zeros.mhd.tiles/plan.lock/.zeros.raw.* 2>/dev/null || true)
+    [[ -n $partial ]] && break
+    sleep 0.005
+  done
+  if (($#)); then
+    victim=$(cat /proc/"$launcher"/task/*/children 2>/dev/null | awk '{ print $1; exit }')
+  fi
+  kill -KILL "$victim" 2>/dev/null || true
+  { wait "$launcher"; } 2>/dev/null || true
+  [[ -n $partial && -e $partial ]] ||
+    { echo "$label: not killed while it made the data file" >&2; cat "$scratch/zeros.log" >&2; exit 1; }
+  SECONDS=0
+  timeout 120 "$octave" -q -H --norc --no-window-system --eval "addpath('$osmeric_dir'); $bigcall
+    fid = fopen('$scratch/stack.tif.bytes'); I = reshape(fread(fid, Inf, 'uint8=>uint8'), 400, 400, 200); fclose(fid);
+    fid = fopen('$scratch/zeros.raw'); R = reshape(fread(fid, Inf, 'double'), 400, 400, 200); fclose(fid);
+    assert(isequal(R, Osmeric(I, 3)), 'zeros: other bits');" > "$scratch/zeros2.log" 2>&1 ||
+    { cat "$scratch/zeros2.log" >&2; exit 1; }
+  grep -q "plan.lock: broken, since its owner is no longer running" "$scratch/zeros2.log" ||
+    { cat "$scratch/zeros2.log" >&2; exit 1; }
+  test ! -e "$partial" || { echo "$label: the killed task's partial file is left" >&2; exit 1; }
+  echo "$label: the lock of a killed task broken at once ($SECONDS s in all), the bits of one call"
+}
+zero_fill_killed "zeros in Octave" "$slow_dir"
+zero_fill_killed "reserved by osmericBlocks" "$osmeric_dir" \
+  strace -f -qq -o /dev/null -e trace=fallocate -e inject=fallocate:delay_enter=5000000:when=1
 rm -rf "$slow_dir"
-SECONDS=0
-timeout 120 "$octave" -q -H --norc --no-window-system --eval "addpath('$osmeric_dir'); $bigcall
-  fid = fopen('$scratch/stack.tif.bytes'); I = reshape(fread(fid, Inf, 'uint8=>uint8'), 400, 400, 200); fclose(fid);
-  fid = fopen('$scratch/zeros.raw'); R = reshape(fread(fid, Inf, 'double'), 400, 400, 200); fclose(fid);
-  assert(isequal(R, Osmeric(I, 3)), 'zeros: other bits');" > "$scratch/zeros2.log" 2>&1 ||
-  { cat "$scratch/zeros2.log" >&2; exit 1; }
-grep -q "plan.lock: broken, since its owner is no longer running" "$scratch/zeros2.log" ||
-  { cat "$scratch/zeros2.log" >&2; exit 1; }
-test ! -e "$partial" || { echo "zeros: the killed task's partial file is left" >&2; exit 1; }
-echo "zeros: the lock of a killed task broken at once ($SECONDS s in all), the bits of one call"
 
 # The stack rewritten by its writer (the same shape, other values) after
 # the output was complete: the next run stops on the plan, names the
