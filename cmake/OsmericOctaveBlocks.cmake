@@ -6,8 +6,10 @@
 find_package(Threads REQUIRED)
 
 # The reader and writer's core, without a host.
-add_library(osmeric_block_io STATIC ${PROJECT_SOURCE_DIR}/host/tiles/blocks/block_io.cpp)
-target_include_directories(osmeric_block_io PUBLIC ${PROJECT_SOURCE_DIR}/host/tiles/blocks)
+add_library(osmeric_block_io STATIC ${PROJECT_SOURCE_DIR}/host/tiles/blocks/block_io.cpp
+                                    ${PROJECT_SOURCE_DIR}/term/thread_count.cpp)
+target_include_directories(osmeric_block_io PUBLIC ${PROJECT_SOURCE_DIR}/host/tiles/blocks
+                                                   ${PROJECT_SOURCE_DIR})
 target_link_libraries(osmeric_block_io PUBLIC Threads::Threads)
 set_target_properties(osmeric_block_io PROPERTIES POSITION_INDEPENDENT_CODE ON)
 

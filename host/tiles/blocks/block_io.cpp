@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -12,8 +10,9 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
+
+#include "term/thread_count.h"
 
 namespace osmeric_blocks {
 
@@ -100,30 +99,9 @@ void swapElements(unsigned char* bytes, std::uint64_t length, unsigned size) {
   for (std::uint64_t i = 0; i + size <= length; i += size) std::reverse(bytes + i, bytes + i + size);
 }
 
-// OSMERIC_NUM_THREADS as a count: digits only, no sign, no space; else 0.
-unsigned countFromEnvironment(const char* value) {
-  if (!value || !*value) return 0;
-  unsigned count = 0;
-  for (const char* c = value; *c; ++c) {
-    if (*c < '0' || *c > '9') return 0;
-    const unsigned digit = static_cast<unsigned>(*c - '0');
-    count = count > (UINT_MAX - digit) / 10 ? UINT_MAX : count * 10 + digit;
-  }
-  return count;
-}
-
 }  // namespace
 
-unsigned threadCount() {
-  unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-    cpus = static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-  const unsigned asked = countFromEnvironment(std::getenv("OSMERIC_NUM_THREADS"));
-  return asked > 0 ? std::min(asked, cpus) : cpus;
-}
+unsigned threadCount() { return threadCountAsked(); }
 
 void forPieces(std::uint64_t total, std::uint64_t grain, unsigned threads,
                const std::function<void(std::uint64_t, std::uint64_t)>& work) {
