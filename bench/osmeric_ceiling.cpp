@@ -48,7 +48,6 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +55,7 @@
 #include <emmintrin.h>
 
 #include "mex_plugin.h"
+#include "bench_arrays.h"
 #include "mx_test_host.h"
 #include "plugin_timing.h"
 #include "term/parallel_units.h"
@@ -68,22 +68,6 @@ struct Case {
   std::vector<int> dims;  // host order: rows, columns, pages
   double diameter;
 };
-
-mxArray* doubleScalar(double value) {
-  const int dims[] = {1, 1};
-  mxArray* a = mxTestCreateArray(mxDOUBLE_CLASS, 2, dims, 0);
-  *mxGetPr(a) = value;
-  return a;
-}
-
-mxArray* randomImage(const std::vector<int>& dims) {
-  mxArray* a = mxTestCreateArray(mxSINGLE_CLASS, static_cast<int>(dims.size()), dims.data(), 0);
-  float* v = static_cast<float*>(mxTestRealData(a));
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  for (std::size_t i = 0, n = mxTestElementCount(a); i < n; ++i) v[i] = unit(random);
-  return a;
-}
 
 // A call's median time while `processes` processes make the same calls at
 // once; each loads the plug-in and warms up before all start together.

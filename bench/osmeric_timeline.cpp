@@ -16,12 +16,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "host/mx_binding.h"
 #include "host/osmeric_call.h"
+#include "bench_arrays.h"
 #include "mx_test_host.h"
 #include "term/timeline.h"
 
@@ -39,22 +39,6 @@ const char* const kStepNames[kSteps] = {"call (other)", "plan", "import", "integ
                                         "huge-page faults", "kernel", "rings", "host array",
                                         "export", "ready", "release"};
 const char kStepLetters[kSteps + 1] = "opicfkrhexd";
-
-mxArray* doubleScalar(double value) {
-  const int dims[] = {1, 1};
-  mxArray* a = mxTestCreateArray(mxDOUBLE_CLASS, 2, dims, 0);
-  *mxGetPr(a) = value;
-  return a;
-}
-
-mxArray* randomImage(const std::vector<int>& dims) {
-  mxArray* a = mxTestCreateArray(mxSINGLE_CLASS, static_cast<int>(dims.size()), dims.data(), 0);
-  float* v = static_cast<float*>(mxTestRealData(a));
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  for (std::size_t i = 0, n = mxTestElementCount(a); i < n; ++i) v[i] = unit(random);
-  return a;
-}
 
 // One call of the gateway's sequence; its events.
 std::vector<TimelineEvent> timedCall(bool planar, const mxArray* prhs[2]) {
