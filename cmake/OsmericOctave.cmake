@@ -27,6 +27,7 @@ if(NOT OSMERIC_OCTAVE_FOUND)
   return()
 endif()
 message(STATUS "Octave plug-ins: ${OSMERIC_OCTAVE_INCLUDE_DIR}/octave/oct.h")
+include(${PROJECT_SOURCE_DIR}/cmake/OsmericOctaveFunction.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/OsmericOctaveTiff.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/OsmericOctaveBlocks.cmake)
 

@@ -18,17 +18,8 @@ set(OSMERIC_BLOCKS_EXPORT_FILE ${PROJECT_SOURCE_DIR}/cmake/osmericBlocks.map)
 # osmeric_add_octave_block_io(target OUTPUT_DIRECTORY dir)
 function(osmeric_add_octave_block_io target)
   cmake_parse_arguments(BLOCK_IO "" "OUTPUT_DIRECTORY" "" ${ARGN})
-  add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/host/tiles/blocks/osmericBlocks_octave.cpp)
-  target_include_directories(${target} SYSTEM PRIVATE ${OSMERIC_OCTAVE_INCLUDE_DIR})
-  target_link_libraries(${target} PRIVATE osmeric_block_io)
-  foreach(lib ${OSMERIC_OCTAVE_HOST_LIBRARIES})
-    target_link_libraries(${target} PRIVATE ${OSMERIC_OCTAVE_LINK_${lib}})
-  endforeach()
-  set_target_properties(${target} PROPERTIES
-    PREFIX "" OUTPUT_NAME osmericBlocks SUFFIX ${OSMERIC_OCTAVE_SUFFIX}
-    LIBRARY_OUTPUT_DIRECTORY ${BLOCK_IO_OUTPUT_DIRECTORY}
-    SKIP_BUILD_RPATH ON CXX_VISIBILITY_PRESET default)
-  target_link_options(${target} PRIVATE "LINKER:--version-script=${OSMERIC_BLOCKS_EXPORT_FILE}"
-                      "LINKER:--no-undefined")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${OSMERIC_BLOCKS_EXPORT_FILE})
+  osmeric_add_octave_function(${target} NAME osmericBlocks
+    SOURCE ${PROJECT_SOURCE_DIR}/host/tiles/blocks/osmericBlocks_octave.cpp
+    CORE osmeric_block_io EXPORT_FILE ${OSMERIC_BLOCKS_EXPORT_FILE}
+    OUTPUT_DIRECTORY ${BLOCK_IO_OUTPUT_DIRECTORY})
 endfunction()

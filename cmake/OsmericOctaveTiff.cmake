@@ -19,17 +19,8 @@ set(OSMERIC_TIFF_EXPORT_FILE ${PROJECT_SOURCE_DIR}/cmake/osmericTiff.map)
 # osmeric_add_octave_tiff_reader(target OUTPUT_DIRECTORY dir)
 function(osmeric_add_octave_tiff_reader target)
   cmake_parse_arguments(TIFF_READER "" "OUTPUT_DIRECTORY" "" ${ARGN})
-  add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/host/tiles/tiff/osmericTiff_octave.cpp)
-  target_include_directories(${target} SYSTEM PRIVATE ${OSMERIC_OCTAVE_INCLUDE_DIR})
-  target_link_libraries(${target} PRIVATE osmeric_tiff_stack)
-  foreach(lib ${OSMERIC_OCTAVE_HOST_LIBRARIES})
-    target_link_libraries(${target} PRIVATE ${OSMERIC_OCTAVE_LINK_${lib}})
-  endforeach()
-  set_target_properties(${target} PROPERTIES
-    PREFIX "" OUTPUT_NAME osmericTiff SUFFIX ${OSMERIC_OCTAVE_SUFFIX}
-    LIBRARY_OUTPUT_DIRECTORY ${TIFF_READER_OUTPUT_DIRECTORY}
-    SKIP_BUILD_RPATH ON CXX_VISIBILITY_PRESET default)
-  target_link_options(${target} PRIVATE "LINKER:--version-script=${OSMERIC_TIFF_EXPORT_FILE}"
-                      "LINKER:--no-undefined")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${OSMERIC_TIFF_EXPORT_FILE})
+  osmeric_add_octave_function(${target} NAME osmericTiff
+    SOURCE ${PROJECT_SOURCE_DIR}/host/tiles/tiff/osmericTiff_octave.cpp
+    CORE osmeric_tiff_stack EXPORT_FILE ${OSMERIC_TIFF_EXPORT_FILE}
+    OUTPUT_DIRECTORY ${TIFF_READER_OUTPUT_DIRECTORY})
 endfunction()
