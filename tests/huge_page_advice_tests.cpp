@@ -59,7 +59,14 @@ TEST(HugePageAdvice, TheFirstLargeResultIsMarkedAndLeavesTheAddressSpaceAsItWas)
   for (const auto& c : cases) {
     const long before = addressSpaceKiB();
     afterResultWritten(c.bytes, plan);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's runtime maps its own bookkeeping as it goes (72 KiB
+    // seen); what this guards against is a mapping of the result's size.
+    EXPECT_LT(addressSpaceKiB() - before, long(kHugePageAdviceBytes / 1024 / 8))
+        << c.bytes << " bytes";
+#else
     EXPECT_EQ(addressSpaceKiB(), before) << c.bytes << " bytes";
+#endif
     EXPECT_EQ(firstResultWritten(), c.written) << c.bytes << " bytes";
   }
 }
