@@ -34,6 +34,13 @@
 //               piece sizes).
 //               A call waits for its slowest thread; separate processes do
 //               not. 1 / (in step) is the share such a call can reach.
+//   summed    = one thread x the calls per second of the PROCESSES together
+//               (the sum of each one's 1 / its median): what a call whose
+//               threads take the next piece as they free up can reach on
+//               the same CPUs, the slower ones (shared with other work)
+//               counted at their speed, where the ceiling's median counts
+//               every process at a middle one; "of it" the speed-up's share
+//               of that
 //
 // Its own copies and arithmetic run on the parallel build's pool, as a
 // call's steps do; the benchmark is built only in the parallel build.
@@ -69,9 +76,16 @@ struct Case {
   double diameter;
 };
 
-// A call's median time while `processes` processes make the same calls at
-// once; each loads the plug-in and warms up before all start together.
-double timeSideBySide(const std::string& path, const mxArray* prhs[2], int processes, int calls) {
+// What `processes` processes making the same calls at once give: a call's
+// median time, and the calls per second of all of them together (the sum of
+// each one's 1 / its median), which counts the processes the machine ran
+// slower (vCPUs that other work shares) as a median does not.
+struct SideBySide {
+  double median, callsPerSecond;
+};
+
+// Each process loads the plug-in and warms up before all start together.
+SideBySide timeSideBySide(const std::string& path, const mxArray* prhs[2], int processes, int calls) {
   int ready[2], go[2], report[2];
   if (pipe(ready) || pipe(go) || pipe(report)) std::exit(1);
   std::vector<pid_t> children;
@@ -115,7 +129,9 @@ double timeSideBySide(const std::string& path, const mxArray* prhs[2], int proce
   for (pid_t pid : children) waitpid(pid, nullptr, 0);
   close(ready[0]);
   close(report[0]);
-  return median(medians);
+  double rate = 0;
+  for (double m : medians) rate += 1 / m;
+  return {median(medians), rate};
 }
 
 // Part `i` of `parts` of the range [0, n).
@@ -260,9 +276,9 @@ int main(int argc, char** argv) {
   };
   std::printf("%d processes for the ceiling (%ld cores online), median of %d calls, %d rounds\n",
               processes, cores, calls, rounds);
-  std::printf("%-30s %10s %10s %10s %9s %9s %7s %10s %7s %8s %s\n", "case", "1 thread",
+  std::printf("%-30s %10s %10s %10s %9s %9s %7s %10s %7s %8s %9s %7s %s\n", "case", "1 thread",
               "parallel", "N at once", "speed-up", "ceiling", "share", "copies", "allow",
-              "in step", "bits");
+              "in step", "summed", "of it", "bits");
   // The pool of the parallel build's own, held for the whole run.
   const StepThreads threads(static_cast<std::size_t>(std::max(1, processes)));
   if (static_cast<int>(threads.count()) != processes)
@@ -275,7 +291,7 @@ int main(int argc, char** argv) {
     mxArray* image = randomImage(c.dims);
     mxArray* diameter = doubleScalar(c.diameter);
     const mxArray* prhs[2] = {image, diameter};
-    std::vector<double> t1, tp, tn, tc, ts;
+    std::vector<double> t1, tp, tn, tr, tc, ts;
     bool same = true;
     {
       const MexPlugin onePlugin(one), parallelPlugin(parallel);
@@ -287,16 +303,21 @@ int main(int argc, char** argv) {
         same = same && sameBits(a, b);
         mxTestDestroyArray(a);
         mxTestDestroyArray(b);
-        tn.push_back(timeSideBySide(one, prhs, processes, calls));
+        const SideBySide n = timeSideBySide(one, prhs, processes, calls);
+        tn.push_back(n.median);
+        tr.push_back(n.callsPerSecond);
         tc.push_back(copiesAlone(image, c.dims, threads, calls));
         ts.push_back(inStep(threads, tp.back(), calls));
       }
     }
     const double m1 = median(t1), mp = median(tp), mn = median(tn), mc = median(tc);
-    const double speedUp = m1 / mp, ceiling = processes * m1 / mn;
-    std::printf("%-30s %9.2fms %9.2fms %9.2fms %8.2fx %8.2fx %6.0f%% %8.2fms %6.0f%% %7.2fx %s\n",
-                c.name, 1e3 * m1, 1e3 * mp, 1e3 * mn, speedUp, ceiling, 100 * speedUp / ceiling,
-                1e3 * mc, 100 * mn / (processes * mc), median(ts), same ? "same" : "DIFFER");
+    const double speedUp = m1 / mp, ceiling = processes * m1 / mn, all = m1 * median(tr);
+    std::printf(
+        "%-30s %9.2fms %9.2fms %9.2fms %8.2fx %8.2fx %6.0f%% %8.2fms %6.0f%% %7.2fx %8.2fx %6.0f%% "
+        "%s\n",
+        c.name, 1e3 * m1, 1e3 * mp, 1e3 * mn, speedUp, ceiling, 100 * speedUp / ceiling, 1e3 * mc,
+        100 * mn / (processes * mc), median(ts), all, 100 * speedUp / all,
+        same ? "same" : "DIFFER");
     std::fflush(stdout);
     allSame = allSame && same;
     mxTestDestroyArray(diameter);

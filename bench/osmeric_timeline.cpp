@@ -12,7 +12,15 @@
 // and waiting for the others), asleep while the calling thread works
 // alone. Then the picture: a line per thread, a column per 1/100 of the
 // call, the letter of the step the thread works for, '-' waiting in a run,
-// ' ' asleep.
+// ' ' asleep, 'l' (within a kernel share) filling its ring.
+//
+// Then the kernel's work apart from its threads: per thread of that call,
+// the units it did, its time in them and its rate, and its rings' fills;
+// and the medians of CALLS calls each of the kernel's work on one thread
+// (OSMERIC_NUM_THREADS=1) and of the same split's ranges taken one after
+// another on the calling thread (what the split itself adds: the reach
+// filled again around each tile, the rows in flight started anew), each
+// with its fills.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -39,11 +47,14 @@ const char* const kStepNames[kSteps] = {"call (other)", "plan", "import", "integ
                                         "huge-page faults", "kernel", "rings", "host array",
                                         "export", "ready", "release"};
 const char kStepLetters[kSteps + 1] = "opicfkrhexd";
+// A thread's state in the picture while it fills a kernel's ring.
+constexpr int kFill = kSteps;
 
 // One call of the gateway's sequence; its events.
-std::vector<TimelineEvent> timedCall(bool planar, const mxArray* prhs[2]) {
+std::vector<TimelineEvent> timedCall(bool planar, const mxArray* prhs[2], bool oneThread = false) {
   mxArray* plhs[1] = {nullptr};
   timelineClear();
+  timelineSetOneThread(oneThread);
   auto host = mexCallHost(plhs, 2, prhs, importMxArray, makeMatlabArrayFromImage);
   if (planar)
     osmericCall<true>(host);
@@ -98,6 +109,9 @@ Picture picture(const std::vector<TimelineEvent>& events, int slices) {
     if (e.kind == TimelineKind::Share)
       for (int s = sliceOf(e.begin); s < sliceOf(e.end); ++s)
         p.state[e.thread][s] = static_cast<int>(e.step);
+  for (const TimelineEvent& e : events)
+    if (e.kind == TimelineKind::Fill)
+      for (int s = sliceOf(e.begin); s < sliceOf(e.end); ++s) p.state[e.thread][s] = kFill;
   return p;
 }
 
@@ -132,13 +146,77 @@ void report(const Case& c, const std::vector<TimelineEvent>& events) {
   for (int t = 0; t < fine.threads; ++t) {
     std::string line;
     for (int col = 0; col < kColumns; ++col) {
-      int count[kSteps + 2] = {};
+      int count[kSteps + 3] = {};
       for (int s = col * per; s < (col + 1) * per; ++s) ++count[fine.state[t][s] + 2];
-      const int most = static_cast<int>(std::max_element(count, count + kSteps + 2) - count) - 2;
-      line += most >= 0 ? kStepLetters[most] : most == -1 ? '-' : ' ';
+      const int most = static_cast<int>(std::max_element(count, count + kSteps + 3) - count) - 2;
+      line += most == kFill ? 'l' : most >= 0 ? kStepLetters[most] : most == -1 ? '-' : ' ';
     }
     std::printf("  %2d |%s|\n", t, line.c_str());
   }
+}
+
+// The kernel's work in one call: per thread, units, milliseconds in them
+// and in its rings' fills.
+struct KernelWork {
+  std::vector<double> units, ms, fillMs;
+  double allMs() const { return sum(ms); }
+  double allFillMs() const { return sum(fillMs); }
+  double allUnits() const { return sum(units); }
+  static double sum(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return s;
+  }
+};
+
+KernelWork kernelWork(const std::vector<TimelineEvent>& events) {
+  KernelWork w;
+  for (const TimelineEvent& e : events) {
+    const bool units = e.kind == TimelineKind::Units, fill = e.kind == TimelineKind::Fill;
+    if (e.step != TimelineStep::Kernel || !(units || fill)) continue;
+    if (w.ms.size() <= e.thread) {
+      w.units.resize(e.thread + 1);
+      w.ms.resize(e.thread + 1);
+      w.fillMs.resize(e.thread + 1);
+    }
+    const double ms = (e.end - e.begin) / 1e6;
+    if (units) {
+      w.units[e.thread] += e.units;
+      w.ms[e.thread] += ms;
+    } else {
+      w.fillMs[e.thread] += ms;
+    }
+  }
+  return w;
+}
+
+// The median over calls of the kernel's work in all (its fills beside).
+KernelWork medianWork(std::vector<KernelWork> works) {
+  std::sort(works.begin(), works.end(),
+            [](const KernelWork& a, const KernelWork& b) { return a.allMs() < b.allMs(); });
+  return works[works.size() / 2];
+}
+
+void reportWork(const std::vector<TimelineEvent>& median, bool planar, const mxArray* prhs[2],
+                int calls) {
+  const KernelWork parallel = kernelWork(median);
+  std::vector<KernelWork> one, split;
+  for (int i = 0; i < calls; ++i) split.push_back(kernelWork(timedCall(planar, prhs, true)));
+  setenv("OSMERIC_NUM_THREADS", "1", 1);
+  for (int i = 0; i < calls; ++i) one.push_back(kernelWork(timedCall(planar, prhs)));
+  unsetenv("OSMERIC_NUM_THREADS");
+  const KernelWork single = medianWork(one), serial = medianWork(split);
+  const double rate = single.allUnits() / std::max(single.allMs(), 1e-9);
+  std::printf("  the kernel's work, ms (fills): one thread %.2f (%.2f); the split's ranges one "
+              "after another on one thread %.2f (%.2f), %.3f x one thread; on %zu threads %.2f "
+              "(%.2f), %.3f x one thread\n",
+              single.allMs(), single.allFillMs(), serial.allMs(), serial.allFillMs(),
+              serial.allMs() / single.allMs(), parallel.ms.size(), parallel.allMs(),
+              parallel.allFillMs(), parallel.allMs() / single.allMs());
+  std::printf("  per thread: units, ms, units per ms / one thread's %.1f, fills ms\n", rate);
+  for (std::size_t t = 0; t < parallel.ms.size(); ++t)
+    std::printf("  %2zu %6.0f %7.2f %6.2f %6.2f\n", t, parallel.units[t], parallel.ms[t],
+                parallel.units[t] / std::max(parallel.ms[t], 1e-9) / rate, parallel.fillMs[t]);
 }
 
 }  // namespace
@@ -170,6 +248,7 @@ int main(int argc, char** argv) {
       return x.end - x.begin < y.end - y.begin;
     });
     report(c, runs[runs.size() / 2]);
+    reportWork(runs[runs.size() / 2], c.planar, prhs, calls);
     std::fflush(stdout);
     mxTestDestroyArray(diameter);
     mxTestDestroyArray(image);

@@ -328,13 +328,16 @@ void sumUnits(const Pass& pass, typename Rows::Workspace& w, bool callingThread,
     const int o0 = static_cast<int>(unit.group % pass.groupsPerChannel) * pass.rowsInFlight;
     // Units of one call lie in one band (row_bands.h).
     w.first = windowFirst(pass, unit.mFirst);
-    holdLayers(
-        pass, w.ring, c, o0, unit.mFirst, unit.mEnd, w.first,
-        [&](const float* source, typename Rows::Entry* row) {
-          pass.cancel->poll(callingThread);  // a group's first load may be many layers
-          Rows::loadRow(pass, source, row);
-        },
-        w.layers);
+    {
+      OSMERIC_TIMELINE_FILL();
+      holdLayers(
+          pass, w.ring, c, o0, unit.mFirst, unit.mEnd, w.first,
+          [&](const float* source, typename Rows::Entry* row) {
+            pass.cancel->poll(callingThread);  // a group's first load may be many layers
+            Rows::loadRow(pass, source, row);
+          },
+          w.layers);
+    }
     // Whole quanta of rows that are all in the result go straight into it.
     const bool everyRow = o0 + pass.rowsInFlight <= g.layers;
     const std::size_t x0 = everyRow ? pass.pixelsInPlace : 0;

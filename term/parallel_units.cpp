@@ -123,8 +123,10 @@ void StepThreads::run(std::size_t units, const UnitWork& work, CancellationPoll*
       try {
         std::size_t first, end;
         for (;;) {
-          while (!failed.load(std::memory_order_relaxed) && slabs[t].takeFront(piece, first, end))
+          while (!failed.load(std::memory_order_relaxed) && slabs[t].takeFront(piece, first, end)) {
+            OSMERIC_TIMELINE_UNITS(t, first, end);
             work(t, first, end);
+          }
           // Its own slab is done: half of what is left of the fullest one
           // becomes its slab, and others may take from it in turn.
           Slab* other = failed.load(std::memory_order_relaxed) ? nullptr : fullestOther(slabs, t);
@@ -137,6 +139,19 @@ void StepThreads::run(std::size_t units, const UnitWork& work, CancellationPoll*
         failed = true;
       }
     };
+    if (OSMERIC_TIMELINE_ONE_THREAD()) {
+      // The benchmark's measure of the split's own work: every slab in turn
+      // on the calling thread, in the same pieces, nothing stolen.
+      for (std::size_t t = 0; t < threads; ++t) {
+        OSMERIC_TIMELINE_SHARE(t);
+        std::size_t first, end;
+        while (slabs[t].takeFront(piece, first, end)) {
+          OSMERIC_TIMELINE_UNITS(t, first, end);
+          work(t, first, end);
+        }
+      }
+      return;
+    }
     // Only the calling thread may ask the host; the others read its answer.
     const std::function<void()> askHost = [cancel] { cancel->askHost(); };
     {
@@ -150,5 +165,6 @@ void StepThreads::run(std::size_t units, const UnitWork& work, CancellationPoll*
 #else
   (void)cancel;
 #endif
+  OSMERIC_TIMELINE_UNITS(0, 0, units);
   work(0, 0, units);
 }

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 
+#include <pthread.h>
+
 namespace {
 
 // Fixed storage: the workers record too, and they never allocate.
@@ -12,6 +14,13 @@ std::array<TimelineEvent, kCapacity> events;
 std::atomic<std::size_t> recorded{0};
 // Steps are the calling thread's; one call at a time is timed.
 std::atomic<TimelineStep> current{TimelineStep::Call};
+std::atomic<bool> oneThread{false};
+// Which thread works on each share: the workers have no thread-local
+// storage of the plug-in's (its first touch would allocate on them).
+constexpr std::size_t kShares = 256;
+std::array<std::atomic<std::uint64_t>, kShares> shareOwners{};
+
+std::uint64_t thisThread() { return static_cast<std::uint64_t>(pthread_self()); }
 
 }  // namespace
 
@@ -34,7 +43,23 @@ std::size_t timelineEvents(const TimelineEvent** out) {
   return n < kCapacity ? n : kCapacity;
 }
 
-void timelineClear() { recorded = 0; }
+void timelineClear() {
+  recorded = 0;
+  oneThread = false;
+}
+
+void timelineSetOneThread(bool one) { oneThread = one; }
+bool timelineOneThread() { return oneThread.load(std::memory_order_relaxed); }
+std::uint16_t timelineShareThread() {
+  const std::uint64_t self = thisThread();
+  for (std::size_t t = 0; t < kShares; ++t)
+    if (shareOwners[t].load(std::memory_order_relaxed) == self) return static_cast<std::uint16_t>(t);
+  return 0;
+}
+
+void timelineSetShareThread(std::uint16_t thread, bool taken) {
+  if (thread < kShares) shareOwners[thread].store(taken ? thisThread() : 0, std::memory_order_relaxed);
+}
 
 TimelineStepProbe::TimelineStepProbe(TimelineStep step)
     : step_(step), outer_(timelineCurrentStep()), begin_(timelineNow()) {
@@ -42,6 +67,6 @@ TimelineStepProbe::TimelineStepProbe(TimelineStep step)
 }
 
 TimelineStepProbe::~TimelineStepProbe() {
-  timelineRecord({begin_, timelineNow(), 0, step_, TimelineKind::Step});
+  timelineRecord({begin_, timelineNow(), 0, step_, TimelineKind::Step, 0});
   current.store(outer_, std::memory_order_relaxed);
 }
