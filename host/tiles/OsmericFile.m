@@ -218,8 +218,15 @@ function OsmericFile(inPath, D, outPath, varargin)
   end
   [r, g] = osmericReach(D);
   coreBytes = 8 + 4 * strcmp(opts.OutputType, 'single');
-  plan = osmericPlan('OsmericFile', src.size, r, planar, opts.MaxElements, opts.MemoryLimit, ...
-                     osmericTileBytes(src.class, false, coreBytes));
+  % A MetaImage's block of whole rows is a run of the file for each page;
+  % slices are read whole, so they are cut into slabs of pages only.
+  planOf = @(shape) osmericPlan('OsmericFile', src.size, r, planar, opts.MaxElements, ...
+                                opts.MemoryLimit, osmericTileBytes(src.class, false, coreBytes), shape);
+  if strcmp(src.kind, 'metaimage')
+    plan = planOf('blocks');
+  else
+    plan = planOf('slabs');
+  end
   osmericSmallTiles('OsmericFile', plan, defaults);
   text = planText(plan, src, r, g, planar, opts);
   refuseUnplanned(state, opts.Resume);
@@ -227,7 +234,14 @@ function OsmericFile(inPath, D, outPath, varargin)
   [outSize, outDims, spacing, offset, geometry] = outputShape(plan, src);
   create = @(varargin) osmericCreateOutput(outPath, outSize, opts.OutputType, spacing, offset, ...
                                            outDims, varargin{:});
-  reserving = agreePlan(state, text, create);
+  % An output started when every input was cut into slabs goes on with the
+  % slabs its plan records.
+  slabs = planOf('slabs');
+  [reserving, recorded] = agreePlan(state, text, planText(slabs, src, r, g, planar, opts), create);
+  if recorded == 2
+    plan = slabs;
+    text = planText(slabs, src, r, g, planar, opts);
+  end
   osmericOutputIsPlanned(state);
   out = create();
   out.geometry = geometry;
@@ -415,10 +429,12 @@ function refuseUnplanned(state, resume)
   end
 end
 
-function reserving = agreePlan(state, text, create)
+function [reserving, recorded] = agreePlan(state, text, slabsText, create)
 % The first task makes the data file and records the plan, under the plan
-% lock; every task then checks its own plan against the recorded one. The
-% reservation of the data file's blocks may go on beside the first tiles.
+% lock; every task then checks its own plan against the recorded one, or
+% against slabsText, the same tiles cut into slabs: recorded is 1 or 2,
+% which of the two the output follows. The reservation of the data file's
+% blocks may go on beside the first tiles.
   reserving = [];
   lock = osmericLock('wait', state.planLock, @() exist(state.planFile, 'file') == 2, 600);
   if ~isempty(lock)
@@ -436,17 +452,19 @@ function reserving = agreePlan(state, text, create)
     clear abandon;
   end
   recorded = fileread(state.planFile);
+  if strcmp(recorded, text) || strcmp(recorded, slabsText)
+    recorded = 1 + ~strcmp(recorded, text);
+    return;
+  end
   if ~strncmp(recorded, text, numel(planVersion()))
     error('Osmeric:planMismatch', ['%s: the output was started by an earlier version of ' ...
           'OsmericFile, whose plan does not say which input it read; it cannot be resumed. %s'], ...
           state.planFile, osmericStartAgain(state));
   end
-  if ~strcmp(recorded, text)
-    error('Osmeric:planMismatch', ['%s: this run''s tile plan differs from the one the output ' ...
-          'was started with:\n%s\nTo go on with the output, run with the input and arguments ' ...
-          'it was started with. %s'], state.planFile, differences(recorded, text), ...
-          osmericStartAgain(state));
-  end
+  error('Osmeric:planMismatch', ['%s: this run''s tile plan differs from the one the output ' ...
+        'was started with:\n%s\nTo go on with the output, run with the input and arguments ' ...
+        'it was started with. %s'], state.planFile, differences(recorded, text), ...
+        osmericStartAgain(state));
 end
 
 function removeUnplanned(state)
