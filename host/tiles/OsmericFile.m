@@ -59,8 +59,12 @@ function OsmericFile(inPath, D, outPath, varargin)
 %     The last axis is cut first: slabs of pages (of channels first, when
 %     there are several), as thick as 'MemoryLimit' and 'MaxElements'
 %     allow, each one read; rows and columns are cut only when a thin slab
-%     does not fit. Spatial axes carry a halo of the footprint's reach,
-%     (D - 1) div 2, towards the neighbouring tiles. Per element of a tile,
+%     does not fit. A MetaImage volume's slabs are cut along the columns
+%     too, into blocks of whole rows as many pages thick as fit, when their
+%     halos then make the tiles read fewer elements in all (each page of a
+%     block is one run of the file; slices are read whole, so a stack of
+%     slices keeps the slabs). Spatial axes carry a halo of the footprint's
+%     reach, (D - 1) div 2, towards the neighbouring tiles. Per element of a tile,
 %     its working set is the tile's input (the bytes of the input's type),
 %     about 12 bytes for the plug-in's call (its single-precision images,
 %     then its double result) and the copy of the core for writing (8 bytes,
@@ -129,7 +133,9 @@ function OsmericFile(inPath, D, outPath, varargin)
 %     gives the bits of an uninterrupted run. The header appears last,
 %     once every tile is done, so an output that has a header is complete.
 %     With 'Resume', false an existing output is an error, and nothing is
-%     ever wiped. An output started by an earlier version of OsmericFile,
+%     ever wiped. An output whose plan cut a MetaImage volume into slabs of
+%     pages where blocks would now be cut (as every input was cut before
+%     blocks) goes on with the slabs it records. An output started by an earlier version of OsmericFile,
 %     whose plan does not identify its input, cannot be resumed: remove it
 %     and start again.
 %

@@ -340,8 +340,12 @@
 ## A MetaImage volume is cut into blocks of whole rows where they read less
 ## than slabs of pages; an output in progress whose plan records the slabs
 ## (as every input was cut before) goes on with them, skipping its marked
-## tiles, and ends with the bits of one call.
+## tiles, and ends with the bits of one call. The planar plug-in cuts no
+## pages with a halo, so there is nothing to test.
 %!test
+%! if (is_planar ())
+%!   return;
+%! endif
 %! folder = tempname ();
 %! mkdir (folder);
 %! A = sample ([30 40 20], "uint16");
