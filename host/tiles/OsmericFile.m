@@ -234,7 +234,8 @@ function OsmericFile(inPath, D, outPath, varargin)
     plan = planOf('slabs');
   end
   osmericSmallTiles('OsmericFile', plan, defaults);
-  text = planText(plan, src, r, g, planar, opts);
+  identity = inputIdentity(src);
+  text = planText(plan, src, identity, r, g, planar, opts);
   refuseUnplanned(state, opts.Resume);
 
   [outSize, outDims, spacing, offset, geometry] = outputShape(plan, src);
@@ -243,10 +244,11 @@ function OsmericFile(inPath, D, outPath, varargin)
   % An output started when every input was cut into slabs goes on with the
   % slabs its plan records.
   slabs = planOf('slabs');
-  [reserving, recorded] = agreePlan(state, text, planText(slabs, src, r, g, planar, opts), create);
+  slabsText = planText(slabs, src, identity, r, g, planar, opts);
+  [reserving, recorded] = agreePlan(state, text, slabsText, create);
   if recorded == 2
     plan = slabs;
-    text = planText(slabs, src, r, g, planar, opts);
+    text = slabsText;
   end
   osmericOutputIsPlanned(state);
   out = create();
@@ -580,10 +582,9 @@ function text = planVersion()
   text = 'Osmeric tile plan, version 2';
 end
 
-function text = planText(plan, src, r, g, planar, opts)
+function text = planText(plan, src, identity, r, g, planar, opts)
 % Everything the tiles depend on, the input's identity among it, and the tiles.
   variants = {'volumetric', 'planar'};
-  identity = inputIdentity(src);
   text = sprintf(['%s\n%s' 'elements %s %dx%dx%dx%d\ndiameter %d, reach %d\n' ...
                   'variant %s\nMaxElements %.0f\nMemoryLimit %.0f\nOutputType %s\n' ...
                   'tiles %dx%dx%dx%d, cores of %dx%dx%dx%d\n'], ...
