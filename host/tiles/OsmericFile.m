@@ -64,13 +64,13 @@ function OsmericFile(inPath, D, outPath, varargin)
 %     halos then make the tiles read fewer elements in all (each page of a
 %     block is one run of the file; slices are read whole, so a stack of
 %     slices keeps the slabs). Spatial axes carry a halo of the footprint's
-%     reach, (D - 1) div 2, towards the neighbouring tiles. Per element of a tile,
-%     its working set is the tile's input (the bytes of the input's type),
-%     about 12 bytes for the plug-in's call (its single-precision images,
-%     then its double result) and the copy of the core for writing (8 bytes,
-%     and 4 more for single output); the limit bounds that sum (the
-%     first call of a process may briefly take 8 bytes per element more,
-%     and only where memory holds that twice: see help Osmeric). When even
+%     reach, (D - 1) div 2, towards the neighbouring tiles. Per element of
+%     a tile, its working set is the tile's input (the bytes of the input's
+%     type), about 12 bytes for the plug-in's call (its single-precision
+%     images, then its double result) and the copy of the core for writing
+%     (8 bytes, and 4 more for single output); the limit bounds that sum
+%     (the first call of a process may briefly take 8 bytes per element
+%     more, and only where memory holds that twice: see help Osmeric). When even
 %     the smallest tile that carries the halo exceeds a limit, an error
 %     gives the smallest value that would work, and a value that gives
 %     efficient tiles. Tiles so small that they read more than twice the
@@ -135,9 +135,9 @@ function OsmericFile(inPath, D, outPath, varargin)
 %     With 'Resume', false an existing output is an error, and nothing is
 %     ever wiped. An output whose plan cut a MetaImage volume into slabs of
 %     pages where blocks would now be cut (as every input was cut before
-%     blocks) goes on with the slabs it records. An output started by an earlier version of OsmericFile,
-%     whose plan does not identify its input, cannot be resumed: remove it
-%     and start again.
+%     blocks) goes on with the slabs it records. An output started by an
+%     earlier version of OsmericFile, whose plan does not identify its
+%     input, cannot be resumed: remove it and start again.
 %
 %   Shares
 %     'Tiles', [k n] deals the plan's tiles, numbered rows fastest, into n

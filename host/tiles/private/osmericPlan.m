@@ -1,10 +1,10 @@
 function plan = osmericPlan(caller, inSize, r, planar, maxElements, memoryLimit, bytesPerElement, shape)
 %OSMERICPLAN  The tiles that cut an image into plug-in calls.
 %   plan = osmericPlan(caller, inSize, r, planar, maxElements, memoryLimit,
-%   bytesPerElement, shape) cuts an input of size inSize (1x4) for a footprint of
-%   reach r so that no tile, its halo included, holds more than maxElements
-%   elements, an extent of 2^31 or more, or more than memoryLimit bytes at
-%   bytesPerElement. The plan depends on nothing else.
+%   bytesPerElement, shape) cuts an input of size inSize (1x4) for a
+%   footprint of reach r so that no tile, its halo included, holds more
+%   than maxElements elements, an extent of 2^31 or more, or more than
+%   memoryLimit bytes at bytesPerElement. The plan depends on nothing else.
 %
 %   The tiles cut the result's axes: rows, columns, pages and channels of
 %   the volumetric result; rows, columns and pages (the planar plug-in's
@@ -110,9 +110,9 @@ end
 
 function best = blocksOfRows(plan, fits, maxElements, memoryLimit, bytesPerElement)
 % Slabs of pages cut along the columns as well, into k blocks each as many
-% pages thick as fit: the k that reads the fewest elements, then the fewest
-% tiles; k = 1 is the slab. Rows stay whole, so each page of a block is
-% one run of the file.
+% pages thick as fit: the k (up to 256) that reads the fewest elements,
+% then the fewest tiles; k = 1 is the slab. Rows stay whole, so each page
+% of a block is one run of the file.
   N = plan.size;
   h = plan.halo;
   best = plan;
