@@ -5,8 +5,8 @@
 # thread count, each in a process of its own:
 #   - the floor: one read of the input file (fread), one in-memory Osmeric
 #     call on the whole volume, one write of the output file (fwrite);
-#   - the same tiles' calls with no file (OsmericTiled at the element cap
-#     that 'MemoryLimit' gives OsmericFile's tiles): what the halos cost;
+#   - the calls alone on OsmericFile's tiles (as its plan records them),
+#     with no file: what the tiles' halos and calls cost;
 #   - OsmericFile: its time over the largest of the three, its peak RSS and
 #     the RSS it started from, its CPU share, and whether its bits are the
 #     in-memory call's;
@@ -64,25 +64,6 @@ printf 'NDims = 3\nDimSize = %d %d %d\nElementType = MET_FLOAT\nElementDataFile 
 rows=()
 for d in $cases_d; do
   for t in $cases_threads; do
-    # The floor: one read, one call, one write, the files warm.
-    read -r read_s call_s write_s tiled_s < <(octave "$t" "
-      fid = fopen(fullfile(s, 'in.raw'), 'r'); V = fread(fid, Inf, 'single=>single'); fclose(fid);
-      tic; fid = fopen(fullfile(s, 'in.raw'), 'r'); V = fread(fid, Inf, 'single=>single'); fclose(fid);
-      readTime = toc;
-      V = reshape(V, sz);
-      Osmeric(V(1:16, 1:16, 1:16), $d);
-      tic; R = Osmeric(V, $d); callTime = toc;
-      % The same tiles' calls with no file: OsmericFile's tiles hold at most
-      % MemoryLimit / 28 elements (single in, single out).
-      tic; T = OsmericTiled(V, $d, 'MaxElements', floor($limit / 28)); tiledTime = toc;
-      if ~isequal(T, R), error('OsmericTiled differs from one call'); end
-      clear V T;
-      R = single(R);
-      fid = fopen(fullfile(s, 'whole.raw'), 'w'); fwrite(fid, R, 'single'); fclose(fid);
-      tic; fid = fopen(fullfile(s, 'whole.raw'), 'w'); fwrite(fid, R, 'single'); fclose(fid);
-      writeTime = toc;
-      printf('%.3f %.3f %.3f %.3f\n', readTime, callTime, writeTime, tiledTime);" | tail -1)
-
     rm -rf "$scratch"/out.mhd "$scratch"/out.raw "$scratch"/out.mhd.tiles
     read -r file_s peak start cpu < <(octave "$t" "
       kib = @(key) sscanf(regexp(fileread('/proc/self/status'), [key ':\s*(\d+)'], 'tokens', 'once'){1}, '%d');
@@ -92,13 +73,41 @@ for d in $cases_d; do
       OsmericFile(fullfile(s, 'in.mhd'), $d, fullfile(s, 'out.mhd'), 'MemoryLimit', $limit, 'Verbose', false);
       fileTime = toc; cpu = cputime() - cpu;
       printf('%.3f %.0f %.0f %.0f\n', fileTime, kib('VmHWM') / 1024, atStart / 1024, 100 * cpu / fileTime);" | tail -1)
+    # The floor: one read, one call, one write, the files warm; then the
+    # calls of OsmericFile's tiles, alone.
+    plan_tiles=$(sed -n 's/^tiles \([0-9x]*\), cores of \([0-9x]*\)$/\1 \2/p' \
+                 "$scratch/out.mhd.tiles/plan")
+    counts=${plan_tiles% *} cores=${plan_tiles#* }
+    counts=${counts//x/ } cores=${cores//x/ }
+    read -r read_s call_s write_s tiled_s < <(octave "$t" "
+      fid = fopen(fullfile(s, 'in.raw'), 'r'); V = fread(fid, Inf, 'single=>single'); fclose(fid);
+      tic; fid = fopen(fullfile(s, 'in.raw'), 'r'); V = fread(fid, Inf, 'single=>single'); fclose(fid);
+      readTime = toc;
+      V = reshape(V, sz);
+      Osmeric(V(1:16, 1:16, 1:16), $d);
+      tic; R = Osmeric(V, $d); callTime = toc;
+      % The calls on OsmericFile's tiles with no file, as its plan records them.
+      counts = [$counts]; core = [$cores]; h = floor(($d - 1) / 2); tiledTime = 0;
+      for t = 0:prod(counts) - 1
+        at = mod(floor(t ./ cumprod([1 counts(1:3)])), counts);
+        a = max(1, at .* core + 1 - [h h h 0]); b = min([sz 1], (at + 1) .* core + [h h h 0]);
+        T = V(a(1):b(1), a(2):b(2), a(3):b(3));
+        tic; T = Osmeric(T, $d); tiledTime = tiledTime + toc;
+      end
+      clear V T;
+      R = single(R);
+      fid = fopen(fullfile(s, 'whole.raw'), 'w'); fwrite(fid, R, 'single'); fclose(fid);
+      tic; fid = fopen(fullfile(s, 'whole.raw'), 'w'); fwrite(fid, R, 'single'); fclose(fid);
+      writeTime = toc;
+      printf('%.3f %.3f %.3f %.3f\n', readTime, callTime, writeTime, tiledTime);" | tail -1)
+
     same=0
     cmp -s "$scratch/out.raw" "$scratch/whole.raw" && same=1
     largest=$(printf '%s\n' "$read_s" "$call_s" "$write_s" | sort -g | tail -1)
     over=$(awk -v a="$file_s" -v b="$largest" 'BEGIN { printf "%.2f", a / b }')
     over_tiled=$(awk -v a="$file_s" -v b="$tiled_s" 'BEGIN { printf "%.2f", a / b }')
     echo "D = $d, $t threads: read $read_s s, call $call_s s, write $write_s s," \
-         "the same tiles in memory (OsmericTiled) $tiled_s s;" \
+         "the calls on the same tiles in memory $tiled_s s;" \
          "OsmericFile $file_s s = $over x the largest (at most 1.2 wanted)," \
          "$over_tiled x the tiles in memory, peak $peak MiB" \
          "(from $start at its start), $cpu % CPU, the bits of one call: $same"

@@ -59,14 +59,18 @@ function OsmericFile(inPath, D, outPath, varargin)
 %     The last axis is cut first: slabs of pages (of channels first, when
 %     there are several), as thick as 'MemoryLimit' and 'MaxElements'
 %     allow, each one read; rows and columns are cut only when a thin slab
-%     does not fit. Spatial axes carry a halo of the footprint's reach,
-%     (D - 1) div 2, towards the neighbouring tiles. Per element of a tile,
-%     its working set is the tile's input (the bytes of the input's type),
-%     about 12 bytes for the plug-in's call (its single-precision images,
-%     then its double result) and the copy of the core for writing (8 bytes,
-%     and 4 more for single output); the limit bounds that sum (the
-%     first call of a process may briefly take 8 bytes per element more,
-%     and only where memory holds that twice: see help Osmeric). When even
+%     does not fit. A MetaImage volume's slabs are cut along the columns
+%     too, into blocks of whole rows as many pages thick as fit, when their
+%     halos then make the tiles read fewer elements in all (each page of a
+%     block is one run of the file; slices are read whole, so a stack of
+%     slices keeps the slabs). Spatial axes carry a halo of the footprint's
+%     reach, (D - 1) div 2, towards the neighbouring tiles. Per element of
+%     a tile, its working set is the tile's input (the bytes of the input's
+%     type), about 12 bytes for the plug-in's call (its single-precision
+%     images, then its double result) and the copy of the core for writing
+%     (8 bytes, and 4 more for single output); the limit bounds that sum
+%     (the first call of a process may briefly take 8 bytes per element
+%     more, and only where memory holds that twice: see help Osmeric). When even
 %     the smallest tile that carries the halo exceeds a limit, an error
 %     gives the smallest value that would work, and a value that gives
 %     efficient tiles. Tiles so small that they read more than twice the
@@ -129,9 +133,11 @@ function OsmericFile(inPath, D, outPath, varargin)
 %     gives the bits of an uninterrupted run. The header appears last,
 %     once every tile is done, so an output that has a header is complete.
 %     With 'Resume', false an existing output is an error, and nothing is
-%     ever wiped. An output started by an earlier version of OsmericFile,
-%     whose plan does not identify its input, cannot be resumed: remove it
-%     and start again.
+%     ever wiped. An output whose plan cut a MetaImage volume into slabs of
+%     pages where blocks would now be cut (as every input was cut before
+%     blocks) goes on with the slabs it records. An output started by an
+%     earlier version of OsmericFile, whose plan does not identify its
+%     input, cannot be resumed: remove it and start again.
 %
 %   Shares
 %     'Tiles', [k n] deals the plan's tiles, numbered rows fastest, into n
@@ -218,16 +224,32 @@ function OsmericFile(inPath, D, outPath, varargin)
   end
   [r, g] = osmericReach(D);
   coreBytes = 8 + 4 * strcmp(opts.OutputType, 'single');
-  plan = osmericPlan('OsmericFile', src.size, r, planar, opts.MaxElements, opts.MemoryLimit, ...
-                     osmericTileBytes(src.class, false, coreBytes));
+  % A MetaImage's block of whole rows is a run of the file for each page;
+  % slices are read whole, so they are cut into slabs of pages only.
+  planOf = @(shape) osmericPlan('OsmericFile', src.size, r, planar, opts.MaxElements, ...
+                                opts.MemoryLimit, osmericTileBytes(src.class, false, coreBytes), shape);
+  if strcmp(src.kind, 'metaimage')
+    plan = planOf('blocks');
+  else
+    plan = planOf('slabs');
+  end
   osmericSmallTiles('OsmericFile', plan, defaults);
-  text = planText(plan, src, r, g, planar, opts);
+  identity = inputIdentity(src);
+  text = planText(plan, src, identity, r, g, planar, opts);
   refuseUnplanned(state, opts.Resume);
 
   [outSize, outDims, spacing, offset, geometry] = outputShape(plan, src);
   create = @(varargin) osmericCreateOutput(outPath, outSize, opts.OutputType, spacing, offset, ...
                                            outDims, varargin{:});
-  reserving = agreePlan(state, text, create);
+  % An output started when every input was cut into slabs goes on with the
+  % slabs its plan records.
+  slabs = planOf('slabs');
+  slabsText = planText(slabs, src, identity, r, g, planar, opts);
+  [reserving, recorded] = agreePlan(state, text, slabsText, create);
+  if recorded == 2
+    plan = slabs;
+    text = slabsText;
+  end
   osmericOutputIsPlanned(state);
   out = create();
   out.geometry = geometry;
@@ -415,10 +437,12 @@ function refuseUnplanned(state, resume)
   end
 end
 
-function reserving = agreePlan(state, text, create)
+function [reserving, recorded] = agreePlan(state, text, slabsText, create)
 % The first task makes the data file and records the plan, under the plan
-% lock; every task then checks its own plan against the recorded one. The
-% reservation of the data file's blocks may go on beside the first tiles.
+% lock; every task then checks its own plan against the recorded one, or
+% against slabsText, the same tiles cut into slabs: recorded is 1 or 2,
+% which of the two the output follows. The reservation of the data file's
+% blocks may go on beside the first tiles.
   reserving = [];
   lock = osmericLock('wait', state.planLock, @() exist(state.planFile, 'file') == 2, 600);
   if ~isempty(lock)
@@ -436,17 +460,19 @@ function reserving = agreePlan(state, text, create)
     clear abandon;
   end
   recorded = fileread(state.planFile);
+  if strcmp(recorded, text) || strcmp(recorded, slabsText)
+    recorded = 1 + ~strcmp(recorded, text);
+    return;
+  end
   if ~strncmp(recorded, text, numel(planVersion()))
     error('Osmeric:planMismatch', ['%s: the output was started by an earlier version of ' ...
           'OsmericFile, whose plan does not say which input it read; it cannot be resumed. %s'], ...
           state.planFile, osmericStartAgain(state));
   end
-  if ~strcmp(recorded, text)
-    error('Osmeric:planMismatch', ['%s: this run''s tile plan differs from the one the output ' ...
-          'was started with:\n%s\nTo go on with the output, run with the input and arguments ' ...
-          'it was started with. %s'], state.planFile, differences(recorded, text), ...
-          osmericStartAgain(state));
-  end
+  error('Osmeric:planMismatch', ['%s: this run''s tile plan differs from the one the output ' ...
+        'was started with:\n%s\nTo go on with the output, run with the input and arguments ' ...
+        'it was started with. %s'], state.planFile, differences(recorded, text), ...
+        osmericStartAgain(state));
 end
 
 function removeUnplanned(state)
@@ -556,10 +582,9 @@ function text = planVersion()
   text = 'Osmeric tile plan, version 2';
 end
 
-function text = planText(plan, src, r, g, planar, opts)
+function text = planText(plan, src, identity, r, g, planar, opts)
 % Everything the tiles depend on, the input's identity among it, and the tiles.
   variants = {'volumetric', 'planar'};
-  identity = inputIdentity(src);
   text = sprintf(['%s\n%s' 'elements %s %dx%dx%dx%d\ndiameter %d, reach %d\n' ...
                   'variant %s\nMaxElements %.0f\nMemoryLimit %.0f\nOutputType %s\n' ...
                   'tiles %dx%dx%dx%d, cores of %dx%dx%dx%d\n'], ...

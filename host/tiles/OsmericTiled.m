@@ -78,8 +78,10 @@ function R = OsmericTiled(I, D, varargin)
   end
   if accepted
     inSize = [size(I), ones(1, 4 - ndims(I))];
+    % Slabs: a block that cuts the columns is copied out of I and into R
+    % far slower than the calls its smaller halos save.
     plan = osmericPlan('OsmericTiled', inSize, osmericReach(D), planar, opts.MaxElements, ...
-                       opts.MemoryLimit, osmericTileBytes(class(I), ~isreal(I), 8));
+                       opts.MemoryLimit, osmericTileBytes(class(I), ~isreal(I), 8), 'slabs');
     osmericSmallTiles('OsmericTiled', plan, defaults);
   end
   if ~accepted || plan.wholeFits

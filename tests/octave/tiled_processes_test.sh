@@ -263,7 +263,12 @@ strace -f -y -qq -e trace=fdatasync,fsync,rename,renameat2,openat,link,linkat -o
   "$octave" -q -H --norc --no-window-system --eval "addpath('$osmeric_dir');
   OsmericFile('$scratch/in.mhd', 7, '$scratch/traced.mhd', $options, 'Verbose', false);"
 cmp "$scratch/traced.raw" "$scratch/expected.raw"
-awk -v tiles=30 '
+# As many markers as the plan has tiles.
+tiles=$(sed -n 's/^tiles \([0-9]*\)x\([0-9]*\)x\([0-9]*\)x\([0-9]*\),.*/\1 * \2 * \3 * \4/p' \
+          "$scratch/traced.mhd.tiles/plan")
+tiles=$((tiles))
+[[ $tiles -gt 1 ]] || { echo "strace: the plan has $tiles tiles, not several" >&2; exit 1; }
+awk -v tiles="$tiles" '
   function fail(why) { print "strace: " why " (line " NR ": " $0 ")" > "/dev/stderr"; bad = 1; exit 1 }
   /openat\(.*traced\.raw", O_RDWR/ { if (folder_due) fail("tile written before the last marker was synced"); written = 1; synced = 0 }
   /fdatasync\(.*traced\.raw>\)/ { synced = 1 }
@@ -280,4 +285,4 @@ awk -v tiles=30 '
         if (markers != tiles) { print "strace: " markers " markers of " tiles > "/dev/stderr"; exit 1 }
         if (folder_due || plan_due || header_due) { print "strace: a folder not synced at the end" > "/dev/stderr"; exit 1 } }
 ' "$scratch/trace"
-echo "strace: 30 markers, each after its data were synced; plan and header synced, then renamed"
+echo "strace: $tiles markers, each after its data were synced; plan and header synced, then renamed"

@@ -337,6 +337,47 @@
 %! same_bits (read_output (output), Osmeric (A, 9), "resumed once more");
 %! remove_folder (folder);
 
+## A MetaImage volume is cut into blocks of whole rows where they read less
+## than slabs of pages; an output in progress whose plan records the slabs
+## (as every input was cut before) goes on with them, skipping its marked
+## tiles, and ends with the bits of one call. The planar plug-in cuts no
+## pages with a halo, so there is nothing to test.
+%!test
+%! if (is_planar ())
+%!   return;
+%! endif
+%! folder = tempname ();
+%! mkdir (folder);
+%! A = sample ([30 40 20], "uint16");
+%! input = fullfile (folder, "in.mhd");
+%! output = fullfile (folder, "out.mhd");
+%! write_mhd (input, A, "MET_USHORT", "");
+%! options = {"MaxElements", 30 * 40 * 8};
+%! text = evalc ("OsmericFile (input, 5, output, options{:}, 'Tiles', [1 2])");
+%! assert (! isempty (strfind (text, "5 tiles, cores of 30x8x20x1")), text);
+%! plan = fullfile ([output ".tiles"], "plan");
+%! recorded = fileread (plan);
+%! slabs = strrep (recorded, "tiles 1x5x1x1, cores of 30x8x20x1", "tiles 1x1x5x1, cores of 30x40x4x1");
+%! assert (! strcmp (slabs, recorded));
+%! fid = fopen (plan, "w");
+%! fwrite (fid, slabs);
+%! fclose (fid);
+%! delete (fullfile ([output ".tiles"], "done", "tile-*"));
+%! ## Slab tiles 1 and 2, pages 1 to 8, written and marked as before.
+%! expected = Osmeric (A, 5);
+%! fid = fopen (fullfile (folder, "out.raw"), "r+", "ieee-le");
+%! fwrite (fid, expected(:,:,1:8), "float32");
+%! fclose (fid);
+%! for t = 1:2
+%!   fclose (fopen (fullfile ([output ".tiles"], "done", sprintf ("tile-%d", t)), "w"));
+%! endfor
+%! text = evalc ("OsmericFile (input, 5, output, options{:})");
+%! assert (! isempty (strfind (text, "5 tiles, cores of 30x40x4x1")), text);
+%! assert (! isempty (strfind (text, "2 done before")), text);
+%! same_bits (read_output (output), expected, "resumed in slabs");
+%! assert (fileread (plan), slabs);
+%! remove_folder (folder);
+
 ## Progress lines, at most about one a second and the last; the output
 ## refused where it is the input, or a header that the protocol did not make.
 %!test

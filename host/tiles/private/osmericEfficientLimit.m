@@ -1,7 +1,7 @@
-function value = osmericEfficientLimit(inSize, r, planar, maxElements, memoryLimit, bytesPerElement, which)
+function value = osmericEfficientLimit(inSize, r, planar, maxElements, memoryLimit, bytesPerElement, which, shape)
 %OSMERICEFFICIENTLIMIT  A limit that gives tiles whose halos cost little.
 %   value = osmericEfficientLimit(inSize, r, planar, maxElements,
-%   memoryLimit, bytesPerElement, which) gives the smallest power of two
+%   memoryLimit, bytesPerElement, which, shape) gives the smallest power of two
 %   for the limit which ('MaxElements' or 'MemoryLimit'), the other kept,
 %   whose tiles read at most 1.5 times the elements they write (or that
 %   takes the whole image in one tile); 'MaxElements' stops at the
@@ -23,7 +23,7 @@ function value = osmericEfficientLimit(inSize, r, planar, maxElements, memoryLim
       limits = {maxElements, value};
     end
     try
-      plan = osmericPlan('', inSize, r, planar, limits{:}, bytesPerElement);
+      plan = osmericPlan('', inSize, r, planar, limits{:}, bytesPerElement, shape);
       if plan.wholeFits || plan.read <= 1.5 * prod(plan.size)
         return;
       end

@@ -1,10 +1,10 @@
-function plan = osmericPlan(caller, inSize, r, planar, maxElements, memoryLimit, bytesPerElement)
+function plan = osmericPlan(caller, inSize, r, planar, maxElements, memoryLimit, bytesPerElement, shape)
 %OSMERICPLAN  The tiles that cut an image into plug-in calls.
 %   plan = osmericPlan(caller, inSize, r, planar, maxElements, memoryLimit,
-%   bytesPerElement) cuts an input of size inSize (1x4) for a footprint of
-%   reach r so that no tile, its halo included, holds more than maxElements
-%   elements, an extent of 2^31 or more, or more than memoryLimit bytes at
-%   bytesPerElement. The plan depends on nothing else.
+%   bytesPerElement, shape) cuts an input of size inSize (1x4) for a
+%   footprint of reach r so that no tile, its halo included, holds more
+%   than maxElements elements, an extent of 2^31 or more, or more than
+%   memoryLimit bytes at bytesPerElement. The plan depends on nothing else.
 %
 %   The tiles cut the result's axes: rows, columns, pages and channels of
 %   the volumetric result; rows, columns and pages (the planar plug-in's
@@ -16,7 +16,12 @@ function plan = osmericPlan(caller, inSize, r, planar, maxElements, memoryLimit,
 %
 %   The last axis is cut first, into slabs as thick as the limits allow, so
 %   that a slab is one read; the axes before it are cut only when a slab
-%   of the thinnest useful thickness does not fit. An error names the
+%   of the thinnest useful thickness does not fit. With shape 'blocks' (the
+%   default) a volume cut into slabs of pages is cut along its columns too
+%   when that makes its tiles read fewer elements in all: blocks of whole
+%   rows, as many pages as fit, whose halos are a smaller share of each
+%   tile than a thin slab's; shape 'slabs' keeps the slabs (each tile then
+%   reads whole pages, as a stack of slices is read). An error names the
 %   smallest 'MaxElements' or 'MemoryLimit' that would work when even the
 %   smallest tile with its halo does not fit, and one that gives efficient
 %   tiles; with caller '' (a trial plan) it fails with no such search.
@@ -25,13 +30,17 @@ function plan = osmericPlan(caller, inSize, r, planar, maxElements, memoryLimit,
 %   result's, 1x4), halo, core (the core's extent per axis), counts (tiles
 %   per axis), total, wholeFits (the whole input fits one call), read (the
 %   elements all tiles read, halos included), and the limits it was made
-%   for: maxElements, memoryLimit, bytesPerElement.
+%   for: maxElements, memoryLimit, bytesPerElement, shape.
 
+  if nargin < 8
+    shape = 'blocks';
+  end
   plan.inSize = inSize;
   plan.planar = planar;
   plan.maxElements = maxElements;
   plan.memoryLimit = memoryLimit;
   plan.bytesPerElement = bytesPerElement;
+  plan.shape = shape;
   plan.firstPages = planar && inSize(4) > 1;
   if plan.firstPages
     plan.size = [inSize(1:2), inSize(4), 1];
@@ -55,7 +64,7 @@ function plan = osmericPlan(caller, inSize, r, planar, maxElements, memoryLimit,
   elseif ~fits(thinnest)
     tooLarge(caller, thinnest, r, maxElements, memoryLimit, bytesPerElement, ...
              @(which) osmericEfficientLimit(inSize, r, planar, maxElements, memoryLimit, ...
-                                            bytesPerElement, which));
+                                            bytesPerElement, which, shape));
   end
   core = N;
   extent = N;
@@ -92,8 +101,52 @@ function plan = osmericPlan(caller, inSize, r, planar, maxElements, memoryLimit,
   end
   plan.core = core;
   plan.counts = ceil(N ./ core);
+  if strcmp(shape, 'blocks') && ~planar && isequal(plan.counts(1:2), [1 1]) && plan.counts(3) > 1
+    plan = blocksOfRows(plan, fits, maxElements, memoryLimit, bytesPerElement);
+  end
   plan.total = prod(plan.counts);
   plan.read = elementsRead(plan);
+end
+
+function best = blocksOfRows(plan, fits, maxElements, memoryLimit, bytesPerElement)
+% Slabs of pages cut along the columns as well, into k blocks each as many
+% pages thick as fit: the k (up to 256) that reads the fewest elements,
+% then the fewest tiles; k = 1 is the slab. Rows stay whole, so each page
+% of a block is one run of the file.
+  N = plan.size;
+  h = plan.halo;
+  best = plan;
+  best.read = elementsRead(plan);
+  last = N(2);
+  for k = 2:min(N(2), 256)
+    trial = plan;
+    trial.core(2) = ceil(N(2) / k);
+    if trial.core(2) == last
+      continue;
+    elseif trial.core(2) <= 2 * h(2)
+      break;  % columns thinner than their halos read more than they save
+    end
+    last = trial.core(2);
+    extent = [N(1), min(N(2), trial.core(2) + 2 * h(2)), 1, min(N(4), plan.core(4))];
+    others = prod(extent);
+    widest = min([floor(maxElements / others), floor(memoryLimit / (bytesPerElement * others)), ...
+                  2^31 - 1]);
+    c = widest - 2 * h(3);
+    if c < 1
+      continue;
+    end
+    trial.core(3) = min(N(3), ceil(N(3) / ceil(N(3) / c)));
+    extent(3) = min(N(3), trial.core(3) + 2 * h(3));
+    trial.counts = ceil(N ./ trial.core);
+    if ~fits(extent)
+      continue;
+    end
+    trial.read = elementsRead(trial);
+    if trial.read < best.read || (trial.read == best.read && prod(trial.counts) < prod(best.counts))
+      best = trial;
+    end
+  end
+  best = rmfield(best, 'read');
 end
 
 function n = elementsRead(plan)

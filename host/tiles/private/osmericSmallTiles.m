@@ -11,7 +11,8 @@ function osmericSmallTiles(caller, plan, defaults)
     return;
   end
   r = max(plan.halo);
-  replan = @(m, l) osmericPlan(caller, plan.inSize, r, plan.planar, m, l, plan.bytesPerElement);
+  replan = @(m, l) osmericPlan(caller, plan.inSize, r, plan.planar, m, l, plan.bytesPerElement, ...
+                               plan.shape);
   try
     usual = replan(defaults.MaxElements, defaults.MemoryLimit).read / written;
     usual = sprintf('%.2f times with the default limits', usual);
@@ -24,7 +25,7 @@ function osmericSmallTiles(caller, plan, defaults)
     which = 'MemoryLimit';
   end
   better = osmericEfficientLimit(plan.inSize, r, plan.planar, plan.maxElements, plan.memoryLimit, ...
-                                 plan.bytesPerElement, which);
+                                 plan.bytesPerElement, which, plan.shape);
   warning('Osmeric:smallTiles', ...
           ['%s: the %d tiles read %.2f times the elements they write (%s), since each ' ...
            'reads a halo of %d pixels on its cut sides; ''%s'' = %.0f makes them small, ' ...
