@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "host/mx_binding.h"
-#include "host/osmeric_call.h"
+#include "host/mex_call.h"
 #include "bench_arrays.h"
 #include "mx_test_host.h"
 #include "term/timeline.h"
@@ -44,11 +44,10 @@ const char kStepLetters[kSteps + 1] = "opicfkrhexd";
 std::vector<TimelineEvent> timedCall(bool planar, const mxArray* prhs[2]) {
   mxArray* plhs[1] = {nullptr};
   timelineClear();
-  auto host = mexCallHost(plhs, 2, prhs, importMxArray, makeMatlabArrayFromImage);
   if (planar)
-    osmericCall<true>(host);
+    osmericMexCall<true>(plhs, 2, prhs);
   else
-    osmericCall<false>(host);
+    osmericMexCall<false>(plhs, 2, prhs);
   const TimelineEvent* events = nullptr;
   const std::size_t n = timelineEvents(&events);
   std::vector<TimelineEvent> copy(events, events + n);

@@ -92,7 +92,15 @@ std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image) {
 }
 
 void exportIntoFreshBlock(const CImg<float>& image, double* block, const CallPlan& plan) {
-  adviseHugePages(block, image.size() * sizeof(double), plan);
+  prepareFreshBlock(block, image.size(), plan);
+  exportIntoPreparedBlock(image, block, plan);
+}
+
+void prepareFreshBlock(double* block, std::size_t count, const CallPlan& plan) {
+  adviseHugePages(block, count * sizeof(double), plan);
+}
+
+void exportIntoPreparedBlock(const CImg<float>& image, double* block, const CallPlan& plan) {
   populate_maltlab_array(image, block, plan);
   afterResultWritten(image.size() * sizeof(double), plan);
 }

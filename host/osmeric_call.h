@@ -9,6 +9,7 @@
 #include "host_messages.h"
 #include "term/cimg_config.h"
 #include "term/footprint.h"
+#include "term/image_allocation.h"
 #include "term/call_plan.h"
 #include "term/kernel_options.h"
 #include "term/plane_term.h"
@@ -68,7 +69,7 @@ void osmericCall(Host&& host) {
   // is made, so that a call holds at most the result image and that array.
   {
     OSMERIC_TIMELINE_STEP(Release);
-    input.assign();
+    releaseImage(input, plan);
   }
   {
     OSMERIC_TIMELINE_STEP(Export);
@@ -76,7 +77,7 @@ void osmericCall(Host&& host) {
   }
   {
     OSMERIC_TIMELINE_STEP(Release);
-    result.assign();
+    releaseImage(result, plan);
   }
 }
 
