@@ -104,3 +104,14 @@ void exportIntoPreparedBlock(const CImg<float>& image, double* block, const Call
   populate_maltlab_array(image, block, plan);
   afterResultWritten(image.size() * sizeof(double), plan);
 }
+
+void copyLastColumns(const CImg<float>& image, std::size_t first, CImg<float>& part,
+                     const CallPlan& plan) {
+  const std::size_t w = image._width, h = image._height, columns = w - first;
+  const std::size_t threads = threadsFor(plan, h, static_cast<double>(columns * h),
+                                         kTransposeElementsPerThread);
+  runUnits(h, threads, [&](std::size_t, std::size_t y0, std::size_t y1) {
+    for (std::size_t y = y0; y < y1; ++y)
+      std::copy(image._data + w * y + first, image._data + w * (y + 1), part._data + columns * y);
+  });
+}

@@ -11,8 +11,7 @@ CImg<float> importMxArray(const mxArray* array, bool vdata, const CallPlan& plan
 
 namespace {
 
-mxArray* makeDoubleArrayFor(const CImg<float>& image) {
-  const std::array<int, 4> dimensions = hostDimensionsOfImage(image);
+mxArray* makeDoubleArray(const std::array<int, 4>& dimensions) {
   mxArray* const array = [&] {
     OSMERIC_TIMELINE_STEP(HostArray);
     return mxCreateNumericArray_700(4, dimensions.data(), mxDOUBLE_CLASS, mxREAL);
@@ -24,13 +23,14 @@ mxArray* makeDoubleArrayFor(const CImg<float>& image) {
 }  // namespace
 
 mxArray* makeMatlabArrayFromImage(const CImg<float>& image, const CallPlan& plan) {
-  mxArray* const array = makeDoubleArrayFor(image);
+  mxArray* const array = makeDoubleArray(hostDimensionsOfImage(image));
   exportIntoFreshBlock(image, mxGetPr(array), plan);
   return array;
 }
 
-mxArray* makeMatlabArrayFor(const CImg<float>& image, const CallPlan& plan) {
-  mxArray* const array = makeDoubleArrayFor(image);
-  prepareFreshBlock(mxGetPr(array), image.size(), plan);
+mxArray* makeMatlabArrayFor(const ImageExtents& e, const CallPlan& plan) {
+  mxArray* const array = makeDoubleArray({static_cast<int>(e.height), static_cast<int>(e.width),
+                                          static_cast<int>(e.depth), static_cast<int>(e.spectrum)});
+  prepareFreshBlock(mxGetPr(array), std::size_t{e.width} * e.height * e.depth * e.spectrum, plan);
   return array;
 }

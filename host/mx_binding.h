@@ -2,6 +2,7 @@
 // The mapping bound to the host's array functions.
 #include "term/call_plan.h"
 #include "term/cimg_config.h"
+#include "host_array.h"
 #include "mex_api.h"
 
 // One argument as the import asks for it, through the host's 7.0 functions.
@@ -27,7 +28,7 @@ CImg<float> importMxArray(const mxArray* array, bool vdata, const CallPlan& plan
 // host returns no array.
 mxArray* makeMatlabArrayFromImage(const CImg<float>& image, const CallPlan& plan);
 
-// A new real double host array for the image's extents, as the one above
-// makes, its elements not yet written (prepareFreshBlock done): for a call
-// that makes its result's array before its kernel.
-mxArray* makeMatlabArrayFor(const CImg<float>& image, const CallPlan& plan);
+// A new real double host array for an image of these extents, as the one
+// above makes, its elements not yet written (prepareFreshBlock done): for a
+// call that makes its result's array before its kernel.
+mxArray* makeMatlabArrayFor(const ImageExtents& extents, const CallPlan& plan);

@@ -9,7 +9,6 @@
 #include "host_messages.h"
 #include "term/cimg_config.h"
 #include "term/footprint.h"
-#include "term/image_allocation.h"
 #include "term/call_plan.h"
 #include "term/kernel_options.h"
 #include "term/plane_term.h"
@@ -69,7 +68,7 @@ void osmericCall(Host&& host) {
   // is made, so that a call holds at most the result image and that array.
   {
     OSMERIC_TIMELINE_STEP(Release);
-    releaseImage(input, plan);
+    input.assign();
   }
   {
     OSMERIC_TIMELINE_STEP(Export);
@@ -77,7 +76,7 @@ void osmericCall(Host&& host) {
   }
   {
     OSMERIC_TIMELINE_STEP(Release);
-    releaseImage(result, plan);
+    result.assign();
   }
 }
 

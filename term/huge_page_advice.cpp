@@ -25,10 +25,6 @@ std::atomic<bool> resultWritten{false};
 // of the call on 15).
 constexpr double kPagesPerThread = 2;
 
-// Huge pages a thread must have to hand back for the parallel build to
-// start it.
-constexpr double kPagesPerDrop = 2;
-
 // The calling thread's processor time, page faults included.
 std::chrono::nanoseconds threadTime() {
   timespec now{};
@@ -73,22 +69,6 @@ void adviseHugePages(void* data, std::size_t bytes, const CallPlan& plan) {
         return;
       }
     }
-  });
-#else
-  (void)data, (void)bytes, (void)plan;
-#endif
-}
-
-void dropHugePages(void* data, std::size_t bytes, const CallPlan& plan) {
-#if defined(__linux__) && defined(MADV_DONTNEED)
-  const HugePageSpan inside = hugePagesInside(data, bytes);
-  if (inside.pages * kHugePageBytes < kHugePageAdviceBytes) return;
-  const std::size_t threads =
-      threadsFor(plan, inside.pages, static_cast<double>(inside.pages), kPagesPerDrop);
-  if (threads < 2) return;  // the free alone does the same on one thread
-  runUnits(inside.pages, threads, [&](std::size_t, std::size_t firstPage, std::size_t endPage) {
-    madvise(inside.first + firstPage * kHugePageBytes, (endPage - firstPage) * kHugePageBytes,
-            MADV_DONTNEED);
   });
 #else
   (void)data, (void)bytes, (void)plan;

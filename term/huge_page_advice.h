@@ -42,13 +42,6 @@ HugePageSpan hugePagesInside(void* data, std::size_t bytes);
 // Its threads are the plan's.
 void adviseHugePages(void* data, std::size_t bytes, const CallPlan& plan);
 
-// Hands the whole huge pages inside a buffer about to be freed back to the
-// system, each thread of the plan its share, for a buffer of at least
-// kHugePageAdviceBytes: its free then only unmaps what is left. Freed whole
-// on the calling thread, a 4096^2 image's 64 MiB took 0.5 ms, the calling
-// thread alone. Its contents are lost.
-void dropHugePages(void* data, std::size_t bytes, const CallPlan& plan);
-
 // Whether a result of at least kHugePageAdviceBytes has gone through
 // afterResultWritten in this process.
 bool firstResultWritten();

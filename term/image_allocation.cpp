@@ -35,12 +35,3 @@ CImg<float> allocateImage(unsigned width, unsigned height, unsigned depth, unsig
     raiseImageAllocationFailure(width, height, depth, spectrum);
   return image;
 }
-
-void releaseImage(CImg<float>& image, const CallPlan& plan) {
-  // Past the allocator's words at the block's start, which its free writes.
-  constexpr std::size_t kHead = 64;
-  const std::size_t bytes = image.size() * sizeof(float);
-  if (!image._is_shared && bytes > kHead)
-    dropHugePages(reinterpret_cast<char*>(image._data) + kHead, bytes - kHead, plan);
-  image.assign();
-}

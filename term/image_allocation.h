@@ -18,7 +18,3 @@ bool allocateImageBuffer(CImg<float>& image, unsigned width, unsigned height, un
 // plug-in's documented message, so the library prints exactly that line.
 CImg<float> allocateImage(unsigned width, unsigned height, unsigned depth, unsigned spectrum,
                           const CallPlan& plan);
-
-// Frees the buffer of an image the call is done with, its huge pages handed
-// back on the plan's threads first (dropHugePages); leaves the empty image.
-void releaseImage(CImg<float>& image, const CallPlan& plan);

@@ -18,17 +18,9 @@ CImg<float> volumeBallTerm(const CImg<float>& input, int diameter, const KernelO
 
 CImg<float> volumeBallTerm(const CImg<float>& input, int diameter, const CallPlan& plan) {
   requireSupportedDiameter(diameter);
-  CImg<float> result = allocateImage(input.width(), input.height(), input.depth(),
-                                     input.spectrum(), plan);
-  volumeBallTermInto(input, diameter, plan, result);
-  return result;
-}
-
-void volumeBallTermInto(const CImg<float>& input, int diameter, const CallPlan& plan,
-                        CImg<float>& result) {
-  requireSupportedDiameter(diameter);
-  if (result.is_empty()) return;
   const int W = input.width(), H = input.height(), D = input.depth(), C = input.spectrum();
+  CImg<float> result = allocateImage(W, H, D, C, plan);
+  if (result.is_empty()) return result;
 
   // Layers are slices, their rows the lines of the slice.
   const std::size_t slice = static_cast<std::size_t>(W) * H, channel = slice * D;
@@ -37,4 +29,5 @@ void volumeBallTermInto(const CImg<float>& input, int diameter, const CallPlan& 
   const KernelPlan kernel =
       planKernel(input.data(), geometry, Footprint::Ball, diameter, plan, cancel);
   sumOverFootprint(kernel, input.data(), result.data(), cancel);
+  return result;
 }

@@ -14,8 +14,3 @@ CImg<float> volumeBallTerm(const CImg<float>& input, int diameter, const KernelO
 
 // The same within a plan the caller has made for the whole call.
 CImg<float> volumeBallTerm(const CImg<float>& input, int diameter, const CallPlan& plan);
-
-// The same into a result image the caller has made, of the input's extents; the
-// input's element block may be anything but the result's.
-void volumeBallTermInto(const CImg<float>& input, int diameter, const CallPlan& plan,
-                              CImg<float>& result);
