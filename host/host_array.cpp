@@ -105,13 +105,26 @@ void exportIntoPreparedBlock(const CImg<float>& image, double* block, const Call
   afterResultWritten(image.size() * sizeof(double), plan);
 }
 
-void copyLastColumns(const CImg<float>& image, std::size_t first, CImg<float>& part,
-                     const CallPlan& plan) {
-  const std::size_t w = image._width, h = image._height, columns = w - first;
-  const std::size_t threads = threadsFor(plan, h, static_cast<double>(columns * h),
-                                         kTransposeElementsPerThread);
-  runUnits(h, threads, [&](std::size_t, std::size_t y0, std::size_t y1) {
-    for (std::size_t y = y0; y < y1; ++y)
-      std::copy(image._data + w * y + first, image._data + w * (y + 1), part._data + columns * y);
+void exportFirstColumnsKeepingTheRest(const CImg<float>& image, double* block, std::size_t split,
+                                      CImg<float>& rest, const CallPlan& plan) {
+  const std::size_t w = image._width, h = image._height, columns = w - split;
+  const std::size_t bands = (split + kTransposeTile - 1) / kTransposeTile;
+  const std::size_t lineBands = (h + kTransposeTile - 1) / kTransposeTile;
+  const TransposeStores stores = transposeStoresFor(image.size() * sizeof(double));
+  const std::size_t threads =
+      threadsFor(plan, bands + lineBands, static_cast<double>(image.size()),
+                 kTransposeElementsPerThread);
+  // Units: the export's bands of columns, then the copy's bands of lines.
+  runUnits(bands + lineBands, threads, [&](std::size_t, std::size_t first, std::size_t end) {
+    if (first < bands)
+      plan.transposes->exportDouble(image._data, block, w, h, first * kTransposeTile,
+                                    std::min(split, std::min(end, bands) * kTransposeTile),
+                                    stores);
+    for (std::size_t u = std::max(first, bands); u < end; ++u) {
+      const std::size_t y0 = (u - bands) * kTransposeTile;
+      for (std::size_t y = y0; y < std::min(h, y0 + kTransposeTile); ++y)
+        std::copy(image._data + w * y + split, image._data + w * (y + 1),
+                  rest._data + columns * y);
+    }
   });
 }

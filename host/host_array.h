@@ -212,19 +212,6 @@ void cpMatlabData(CImg<float>& image, const T* block, const CallPlan& plan) {
 // The host dimension vector of an exported image: height, width, depth, spectrum.
 std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image);
 
-// Image columns 0 .. columns - 1 of every slice into the host block of the
-// whole image (its host columns 0 .. columns - 1 of every slice); the
-// block's other elements are left alone.
-inline void exportFirstColumns(const CImg<float>& image, double* block, std::size_t columns,
-                               const CallPlan& plan) {
-  const std::size_t w = image._width, h = image._height;
-  const TransposeStores stores = transposeStoresFor(image.size() * sizeof(double));
-  forEachTransposeBand(image, columns, plan, [&](std::size_t slice, std::size_t x0, std::size_t x1) {
-    plan.transposes->exportDouble(image._data + w * h * slice, block + h * w * slice, w, h,
-                                      x0, x1, stores);
-  });
-}
-
 // Name fixed, misspelling included, by the plug-in's interface: an image into a host block.
 // Writes the whole image, widened to double (exactly), into a host block of
 // its element count; each band of image columns may run on any of the
@@ -232,13 +219,20 @@ inline void exportFirstColumns(const CImg<float>& image, double* block, std::siz
 template <typename T>
 void populate_maltlab_array(const CImg<float>& image, T* block, const CallPlan& plan) {
   static_assert(std::is_same_v<T, double>, "the host's result arrays hold doubles");
-  exportFirstColumns(image, block, image._width, plan);
+  const std::size_t w = image._width, h = image._height;
+  const TransposeStores stores = transposeStoresFor(image.size() * sizeof(T));
+  forEachTransposeBand(image, w, plan, [&](std::size_t slice, std::size_t x0, std::size_t x1) {
+    plan.transposes->exportDouble(image._data + w * h * slice, block + h * w * slice, w, h,
+                                      x0, x1, stores);
+  });
 }
 
-// Columns from `first` on of a one-slice image into `part`, an image of the
-// same height and as many columns, on as many of the plan's threads as pay.
-void copyLastColumns(const CImg<float>& image, std::size_t first, CImg<float>& part,
-                     const CallPlan& plan);
+// For a one-slice image: its columns 0 .. split - 1 into host columns of
+// the block of the whole image, and in the same step its columns from
+// split on into `rest`, an image of the same height and as many columns
+// (plain copies of lines), on as many of the plan's threads as pay.
+void exportFirstColumnsKeepingTheRest(const CImg<float>& image, double* block, std::size_t split,
+                                      CImg<float>& rest, const CallPlan& plan);
 
 // The export into a block the host has just made for it, of the image's
 // element count: huge pages are asked for first, since the block is about to

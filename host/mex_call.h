@@ -104,8 +104,7 @@ inline void osmericCallThroughResult(mxArray* plhs[], int nrhs, const mxArray* p
   }
   {
     OSMERIC_TIMELINE_STEP(Export);
-    exportFirstColumns(result, block, split, plan);
-    copyLastColumns(result, split, lastColumns, plan);
+    exportFirstColumnsKeepingTheRest(result, block, split, lastColumns, plan);
     populate_maltlab_array(lastColumns, block + h * split, plan);
     afterResultWritten(plane * sizeof(double), plan);
   }
