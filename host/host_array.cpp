@@ -1,6 +1,11 @@
 #include "host_array.h"
 
+#include <cstdint>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host_messages.h"
 #include "mex_api.h"
@@ -105,26 +110,61 @@ void exportIntoPreparedBlock(const CImg<float>& image, double* block, const Call
   afterResultWritten(image.size() * sizeof(double), plan);
 }
 
-void exportFirstColumnsKeepingTheRest(const CImg<float>& image, double* block, std::size_t split,
-                                      CImg<float>& rest, const CallPlan& plan) {
+void exportFirstColumnsTransposingTheRest(const CImg<float>& image, double* block,
+                                          std::size_t split, float* rest,
+                                          const CallPlan& plan) {
   const std::size_t w = image._width, h = image._height, columns = w - split;
   const std::size_t bands = (split + kTransposeTile - 1) / kTransposeTile;
-  const std::size_t lineBands = (h + kTransposeTile - 1) / kTransposeTile;
+  const std::size_t restBands = (columns + kTransposeTile - 1) / kTransposeTile;
   const TransposeStores stores = transposeStoresFor(image.size() * sizeof(double));
-  const std::size_t threads =
-      threadsFor(plan, bands + lineBands, static_cast<double>(image.size()),
-                 kTransposeElementsPerThread);
-  // Units: the export's bands of columns, then the copy's bands of lines.
-  runUnits(bands + lineBands, threads, [&](std::size_t, std::size_t first, std::size_t end) {
+  const TransposeStores restStores = transposeStoresFor(columns * h * sizeof(float));
+  const std::size_t threads = threadsFor(plan, bands + restBands,
+                                         static_cast<double>(image.size()),
+                                         kTransposeElementsPerThread);
+  // Units: the export's bands of columns, then the bands of the rest. The
+  // rest is the import's transpose the other way round: the image's lines
+  // as host columns of w elements from column split on, into rows of h.
+  runUnits(bands + restBands, threads, [&](std::size_t, std::size_t first, std::size_t end) {
     if (first < bands)
       plan.transposes->exportDouble(image._data, block, w, h, first * kTransposeTile,
                                     std::min(split, std::min(end, bands) * kTransposeTile),
                                     stores);
-    for (std::size_t u = std::max(first, bands); u < end; ++u) {
-      const std::size_t y0 = (u - bands) * kTransposeTile;
-      for (std::size_t y = y0; y < std::min(h, y0 + kTransposeTile); ++y)
-        std::copy(image._data + w * y + split, image._data + w * (y + 1),
-                  rest._data + columns * y);
+    if (end > bands) {
+      const std::size_t k0 = (std::max(first, bands) - bands) * kTransposeTile;
+      const std::size_t k1 = std::min(columns, (end - bands) * kTransposeTile);
+      plan.transposes->importSingle(image._data + split, rest, h, w, k0, k1, restStores);
     }
+  });
+}
+
+namespace {
+
+// Elements a piece of the widening holds, and a thread's least share.
+constexpr std::size_t kWidenPiece = std::size_t{64} << 10;
+constexpr double kWidenElementsPerThread = 1024.0 * 1024;
+
+void widenRange(const float* values, double* block, std::size_t first, std::size_t end) {
+  std::size_t i = first;
+#if defined(__SSE2__)
+  for (; i < end && reinterpret_cast<std::uintptr_t>(block + i) % 16 != 0; ++i)
+    block[i] = values[i];
+  for (; i + 4 <= end; i += 4) {
+    const __m128 four = _mm_loadu_ps(values + i);
+    _mm_stream_pd(block + i, _mm_cvtps_pd(four));
+    _mm_stream_pd(block + i + 2, _mm_cvtps_pd(_mm_movehl_ps(four, four)));
+  }
+  _mm_sfence();
+#endif
+  for (; i < end; ++i) block[i] = values[i];
+}
+
+}  // namespace
+
+void widenIntoBlock(const float* values, double* block, std::size_t count, const CallPlan& plan) {
+  const std::size_t pieces = (count + kWidenPiece - 1) / kWidenPiece;
+  const std::size_t threads =
+      threadsFor(plan, pieces, static_cast<double>(count), kWidenElementsPerThread);
+  runUnits(pieces, threads, [&](std::size_t, std::size_t first, std::size_t end) {
+    widenRange(values, block, first * kWidenPiece, std::min(count, end * kWidenPiece));
   });
 }

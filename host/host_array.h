@@ -229,10 +229,16 @@ void populate_maltlab_array(const CImg<float>& image, T* block, const CallPlan& 
 
 // For a one-slice image: its columns 0 .. split - 1 into host columns of
 // the block of the whole image, and in the same step its columns from
-// split on into `rest`, an image of the same height and as many columns
-// (plain copies of lines), on as many of the plan's threads as pay.
-void exportFirstColumnsKeepingTheRest(const CImg<float>& image, double* block, std::size_t split,
-                                      CImg<float>& rest, const CallPlan& plan);
+// split on into `rest` as single-precision host columns (the host's order,
+// h elements a column), on as many of the plan's threads as pay.
+void exportFirstColumnsTransposingTheRest(const CImg<float>& image, double* block,
+                                          std::size_t split, float* rest,
+                                          const CallPlan& plan);
+
+// block[i] = values[i] for i < count, exactly, on as many of the plan's
+// threads as pay; streamed past the caches where the build's instruction
+// set has the stores (x86-64's SSE2).
+void widenIntoBlock(const float* values, double* block, std::size_t count, const CallPlan& plan);
 
 // The export into a block the host has just made for it, of the image's
 // element count: huge pages are asked for first, since the block is about to

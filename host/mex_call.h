@@ -6,11 +6,12 @@
 // Images of their own would be two more fresh buffers, 4 bytes an element
 // each, to fault and to unmap. The export then writes the first half of
 // the host columns over the input image, from the result image in the
-// second half; the result image's other columns, which the rest of the host
-// columns cover, go through a buffer of their own first (2 bytes an
-// element). A call holds 10 bytes an element and the kernel's workspace,
-// where the other order holds 8 and the workspace, then 12. Other calls go
-// through osmericCall as every host's do.
+// second half, and in the same step transposes the result image's other
+// columns into a buffer of their own (single-precision host columns, 2
+// bytes an element), which it then widens into the rest of the host array.
+// A call holds 10 bytes an element and the kernel's workspace, where the
+// other order holds 8 and the workspace, then 12. Other calls go through
+// osmericCall as every host's do.
 #include <cstdint>
 #include <new>
 
@@ -104,8 +105,8 @@ inline void osmericCallThroughResult(mxArray* plhs[], int nrhs, const mxArray* p
   }
   {
     OSMERIC_TIMELINE_STEP(Export);
-    exportFirstColumnsKeepingTheRest(result, block, split, lastColumns, plan);
-    populate_maltlab_array(lastColumns, block + h * split, plan);
+    exportFirstColumnsTransposingTheRest(result, block, split, lastColumns.data(), plan);
+    widenIntoBlock(lastColumns.data(), block + h * split, lastColumns.size(), plan);
     afterResultWritten(plane * sizeof(double), plan);
   }
   plhs[OUT_TERM] = array;
