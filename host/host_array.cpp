@@ -141,7 +141,7 @@ namespace {
 
 // Elements a piece of the widening holds, and a thread's least share.
 constexpr std::size_t kWidenPiece = std::size_t{64} << 10;
-constexpr double kWidenElementsPerThread = 1024.0 * 1024;
+constexpr double kWidenElementsPerThread = 256.0 * 1024;
 
 void widenRange(const float* values, double* block, std::size_t first, std::size_t end) {
   std::size_t i = first;
