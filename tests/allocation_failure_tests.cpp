@@ -276,6 +276,12 @@ TEST_P(CallMemory, HoldsAtMostTheResultImageAndTheHostArray) {
     if (std::strstr(preload, "vgpreload"))
       GTEST_SKIP() << "memcheck's allocator keeps freed blocks in the address space";
   const PeakCase& c = GetParam();
+#if defined(__SANITIZE_THREAD__)
+  // Its blocks come from the sanitizer's allocator, not glibc's: the plane's
+  // call is refused one within the 32 MiB of room there (the volume's
+  // call, whose input image exists before the cap, is not).
+  if (c.planar) GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
+#endif
   const std::string report = inChild([&] {
     const HostArray image = makeArray(mxUINT8_CLASS, c.imageDims);
     const HostArray diameter = makeScalar(3);
