@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "host/mx_binding.h"
-#include "host/osmeric_call.h"
+#include "host/mex_call.h"
 #include "bench_arrays.h"
 #include "mx_test_host.h"
 #include "term/timeline.h"
@@ -55,11 +55,10 @@ std::vector<TimelineEvent> timedCall(bool planar, const mxArray* prhs[2], bool o
   mxArray* plhs[1] = {nullptr};
   timelineClear();
   timelineSetOneThread(oneThread);
-  auto host = mexCallHost(plhs, 2, prhs, importMxArray, makeMatlabArrayFromImage);
   if (planar)
-    osmericCall<true>(host);
+    osmericMexCall<true>(plhs, 2, prhs);
   else
-    osmericCall<false>(host);
+    osmericMexCall<false>(plhs, 2, prhs);
   const TimelineEvent* events = nullptr;
   const std::size_t n = timelineEvents(&events);
   std::vector<TimelineEvent> copy(events, events + n);

@@ -1,7 +1,6 @@
 // The gateway: R = Osmeric(I, D). Import both arguments, take the diameter
 // from the first element of D, run the deliverable's kernel, export.
-#include "mx_binding.h"
-#include "osmeric_call.h"
+#include "mex_call.h"
 
 // The deliverable's variant, fixed when it is built.
 static constexpr bool kPlanar = OSMERIC_PLANAR != 0;
@@ -20,10 +19,10 @@ extern "C" OSMERIC_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                                            const mxArray* prhs[]) {
   (void)nlhs;  // the result is stored even when none was asked for
   const auto call = [&] {
-    osmericCall<kPlanar>(mexCallHost(plhs, nrhs, prhs, importMxArray, makeMatlabArrayFromImage));
+    osmericMexCall<kPlanar>(plhs, nrhs, prhs);
   };
 #if OSMERIC_CATCH_AT_GATEWAY
-  // Caught outside osmericCall, so that its images are released first.
+  // Caught outside the call, so that its images are released first.
   try {
     call();
   } catch (...) {

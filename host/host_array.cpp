@@ -1,6 +1,11 @@
 #include "host_array.h"
 
+#include <cstdint>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host_messages.h"
 #include "mex_api.h"
@@ -92,7 +97,74 @@ std::array<int, 4> hostDimensionsOfImage(const CImg<float>& image) {
 }
 
 void exportIntoFreshBlock(const CImg<float>& image, double* block, const CallPlan& plan) {
-  adviseHugePages(block, image.size() * sizeof(double), plan);
+  prepareFreshBlock(block, image.size(), plan);
+  exportIntoPreparedBlock(image, block, plan);
+}
+
+void prepareFreshBlock(double* block, std::size_t count, const CallPlan& plan) {
+  adviseHugePages(block, count * sizeof(double), plan);
+}
+
+void exportIntoPreparedBlock(const CImg<float>& image, double* block, const CallPlan& plan) {
   populate_maltlab_array(image, block, plan);
   afterResultWritten(image.size() * sizeof(double), plan);
+}
+
+void exportFirstColumnsTransposingTheRest(const CImg<float>& image, double* block,
+                                          std::size_t split, float* rest,
+                                          const CallPlan& plan) {
+  const std::size_t w = image._width, h = image._height, columns = w - split;
+  const std::size_t bands = (split + kTransposeTile - 1) / kTransposeTile;
+  const std::size_t restBands = (columns + kTransposeTile - 1) / kTransposeTile;
+  const TransposeStores stores = transposeStoresFor(image.size() * sizeof(double));
+  const TransposeStores restStores = transposeStoresFor(columns * h * sizeof(float));
+  const std::size_t threads = threadsFor(plan, bands + restBands,
+                                         static_cast<double>(image.size()),
+                                         kTransposeElementsPerThread);
+  // Units: the export's bands of columns, then the bands of the rest. The
+  // rest is the import's transpose the other way round: the image's lines
+  // as host columns of w elements from column split on, into rows of h.
+  runUnits(bands + restBands, threads, [&](std::size_t, std::size_t first, std::size_t end) {
+    if (first < bands)
+      plan.transposes->exportDouble(image._data, block, w, h, first * kTransposeTile,
+                                    std::min(split, std::min(end, bands) * kTransposeTile),
+                                    stores);
+    if (end > bands) {
+      const std::size_t k0 = (std::max(first, bands) - bands) * kTransposeTile;
+      const std::size_t k1 = std::min(columns, (end - bands) * kTransposeTile);
+      plan.transposes->importSingle(image._data + split, rest, h, w, k0, k1, restStores);
+    }
+  });
+}
+
+namespace {
+
+// Elements a piece of the widening holds, and a thread's least share.
+constexpr std::size_t kWidenPiece = std::size_t{64} << 10;
+constexpr double kWidenElementsPerThread = 256.0 * 1024;
+
+void widenRange(const float* values, double* block, std::size_t first, std::size_t end) {
+  std::size_t i = first;
+#if defined(__SSE2__)
+  for (; i < end && reinterpret_cast<std::uintptr_t>(block + i) % 16 != 0; ++i)
+    block[i] = values[i];
+  for (; i + 4 <= end; i += 4) {
+    const __m128 four = _mm_loadu_ps(values + i);
+    _mm_stream_pd(block + i, _mm_cvtps_pd(four));
+    _mm_stream_pd(block + i + 2, _mm_cvtps_pd(_mm_movehl_ps(four, four)));
+  }
+  _mm_sfence();
+#endif
+  for (; i < end; ++i) block[i] = values[i];
+}
+
+}  // namespace
+
+void widenIntoBlock(const float* values, double* block, std::size_t count, const CallPlan& plan) {
+  const std::size_t pieces = (count + kWidenPiece - 1) / kWidenPiece;
+  const std::size_t threads =
+      threadsFor(plan, pieces, static_cast<double>(count), kWidenElementsPerThread);
+  runUnits(pieces, threads, [&](std::size_t, std::size_t first, std::size_t end) {
+    widenRange(values, block, first * kWidenPiece, std::min(count, end * kWidenPiece));
+  });
 }

@@ -63,19 +63,54 @@ void makeImageFromMatlabData(CImg<float>& image, int classId, const void* elemen
 //     column order.
 // The import stops at the class and dimension tests when they refuse the
 // array (the empty image), asks for the dimensions only once they pass, and
-// for the element block only once the image exists.
+// for the element block only once the image exists: importShape, then
+// importElements (importHostArray, both) or importElementsInto.
+
+// What the import learns of an argument before any buffer is made: whether
+// it is accepted, its class and the image's extents.
+struct ImportShape {
+  bool accepted;
+  int classId;
+  ImageExtents extents;
+};
+
 template <typename HostArraySource>
-CImg<float> importHostArray(const HostArraySource& source, bool vdata, const CallPlan& plan) {
+ImportShape importShape(const HostArraySource& source, bool vdata) {
   const int numberOfDimensions = source.numberOfDimensions();
   const int classId = source.classId();
-  if (!isImportableHostArray(classId, numberOfDimensions)) return CImg<float>();
+  if (!isImportableHostArray(classId, numberOfDimensions)) return {false, classId, {}};
   const auto dimensions = source.dimensions();
   const HostArrayView shape{classId, numberOfDimensions, &dimensions[0], nullptr};
   const ImageExtents extents = extentsOfHostArray(shape, vdata);
   requireImportableExtents(extents);
-  CImg<float> image = allocateImportImage(extents, plan);
-  makeImageFromMatlabData(image, classId, source.elements(classId), plan);
+  return {true, classId, extents};
+}
+
+// The image of an argument whose shape was asked: the empty image when it
+// was refused, else a new image holding its elements.
+template <typename HostArraySource>
+CImg<float> importElements(const HostArraySource& source, const ImportShape& shape,
+                           const CallPlan& plan) {
+  if (!shape.accepted) return CImg<float>();
+  CImg<float> image = allocateImportImage(shape.extents, plan);
+  makeImageFromMatlabData(image, shape.classId, source.elements(shape.classId), plan);
   return image;
+}
+
+// The same into a buffer the caller owns, of the extents' element count:
+// the image shares it.
+template <typename HostArraySource>
+CImg<float> importElementsInto(const HostArraySource& source, const ImportShape& shape,
+                               float* buffer, const CallPlan& plan) {
+  const ImageExtents& e = shape.extents;
+  CImg<float> image(buffer, e.width, e.height, e.depth, e.spectrum, true);
+  makeImageFromMatlabData(image, shape.classId, source.elements(shape.classId), plan);
+  return image;
+}
+
+template <typename HostArraySource>
+CImg<float> importHostArray(const HostArraySource& source, bool vdata, const CallPlan& plan) {
+  return importElements(source, importShape(source, vdata), plan);
 }
 
 // A view in memory as a source: the arrays of the tests and the fuzzer.
@@ -192,9 +227,27 @@ void populate_maltlab_array(const CImg<float>& image, T* block, const CallPlan& 
   });
 }
 
+// For a one-slice image: its columns 0 .. split - 1 into host columns of
+// the block of the whole image, and in the same step its columns from
+// split on into `rest` as single-precision host columns (the host's order,
+// h elements a column), on as many of the plan's threads as pay.
+void exportFirstColumnsTransposingTheRest(const CImg<float>& image, double* block,
+                                          std::size_t split, float* rest,
+                                          const CallPlan& plan);
+
+// block[i] = values[i] for i < count, exactly, on as many of the plan's
+// threads as pay; streamed past the caches where the build's instruction
+// set has the stores (x86-64's SSE2).
+void widenIntoBlock(const float* values, double* block, std::size_t count, const CallPlan& plan);
+
 // The export into a block the host has just made for it, of the image's
 // element count: huge pages are asked for first, since the block is about to
 // be overwritten whole, and a host that maps a fresh array per call would
 // otherwise fault it in 4 KiB at a time. Then afterResultWritten: the first
 // large result of a process readies the second call's memory.
 void exportIntoFreshBlock(const CImg<float>& image, double* block, const CallPlan& plan);
+
+// The two halves of it, for a block made before the image is: the advice
+// (the block's pages faulted), then the export and afterResultWritten.
+void prepareFreshBlock(double* block, std::size_t count, const CallPlan& plan);
+void exportIntoPreparedBlock(const CImg<float>& image, double* block, const CallPlan& plan);

@@ -22,7 +22,15 @@ CImg<float> planeDiscTerm(const CImg<float>& input, int diameter, const CallPlan
   // Without a first slice there is nothing to read: the empty result.
   if (D == 0) return CImg<float>();
   CImg<float> result = allocateImage(W, H, C, 1, plan);
-  if (result.is_empty()) return result;
+  planeDiscTermInto(input, diameter, plan, result);
+  return result;
+}
+
+void planeDiscTermInto(const CImg<float>& input, int diameter, const CallPlan& plan,
+                       CImg<float>& result) {
+  requireSupportedDiameter(diameter);
+  if (result.is_empty()) return;
+  const int W = input.width(), H = input.height(), D = input.depth(), C = input.spectrum();
 
   // Every line is a layer of one row. The input's channel stride counts all
   // D slices; only slice 0 is read.
@@ -33,5 +41,4 @@ CImg<float> planeDiscTerm(const CImg<float>& input, int diameter, const CallPlan
   const KernelPlan kernel =
       planKernel(input.data(), geometry, Footprint::Disc, diameter, plan, cancel);
   sumOverFootprint(kernel, input.data(), result.data(), cancel);
-  return result;
 }

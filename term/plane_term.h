@@ -15,3 +15,8 @@ CImg<float> planeDiscTerm(const CImg<float>& input, int diameter, const KernelOp
 
 // The same within a plan the caller has made for the whole call.
 CImg<float> planeDiscTerm(const CImg<float>& input, int diameter, const CallPlan& plan);
+
+// The same into a result image the caller has made, of (W, H, C, 1); the
+// input's element block may be anything but the result's.
+void planeDiscTermInto(const CImg<float>& input, int diameter, const CallPlan& plan,
+                             CImg<float>& result);

@@ -244,34 +244,59 @@ INSTANTIATE_TEST_SUITE_P(
                       HeapCase{"MoreThanBothTogether", 160, 96, 320, "none, refused"}),
     [](const ::testing::TestParamInfo<HeapCase>& info) { return std::string(info.param.name); });
 
-// The input image is released before the host array is made: a call adds
-// at most the result image and the host array, 12 bytes per element, never
-// the 16 of the three together. Beyond what holds the input image, the cap
-// leaves room for the host array (and 32 MiB), which the result image fits
-// in while the input image is still there: 2^25 elements, images of
-// 128 MiB and a 256 MiB array.
-TEST(CallMemory, TheInputImageIsGoneBeforeTheHostArrayIsMade) {
+// A call adds at most the result image and the host array, 12 bytes per
+// element, never the 16 of those and the input image together. The cap
+// comes when the plug-in first looks at the diameter argument. A volumetric
+// input has an image of its own by then, released before the host array is
+// made: the cap leaves room for the host array (and 32 MiB), which the
+// result image fits in while the input image is still there (2^25
+// elements, images of 128 MiB and a 256 MiB array). A one-channel plane
+// goes through its result's host array, made once the diameter is read,
+// with a buffer for the result's last half of columns: the cap leaves room
+// for the array and that buffer (256 and 64 MiB), 10 bytes per element.
+struct PeakCase {
+  const char* name;
+  bool planar;
+  std::vector<int> imageDims;  // uint8
+  unsigned long long roomMiB;  // beyond the headroom and the rings
+  LayerGeometry geometry;      // of the kernel's rings
+};
+
+void PrintTo(const PeakCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr std::size_t kPlane = 2048u * 4096;
+
+class CallMemory : public ::testing::TestWithParam<PeakCase> {};
+
+TEST_P(CallMemory, HoldsAtMostTheResultImageAndTheHostArray) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator holds freed blocks in quarantine";
 #endif
   if (const char* preload = std::getenv("LD_PRELOAD"))
     if (std::strstr(preload, "vgpreload"))
       GTEST_SKIP() << "memcheck's allocator keeps freed blocks in the address space";
-  const std::string report = inChild([] {
-    const HostArray image = makeArray(mxUINT8_CLASS, {4096, 2048, 1, 4});
+  const PeakCase& c = GetParam();
+#if defined(__SANITIZE_THREAD__)
+  // Its blocks come from the sanitizer's allocator, not glibc's: the plane's
+  // call is refused one within the 32 MiB of room there (the volume's
+  // call, whose input image exists before the cap, is not).
+  if (c.planar) GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
+#endif
+  const std::string report = inChild([&] {
+    const HostArray image = makeArray(mxUINT8_CLASS, c.imageDims);
     const HostArray diameter = makeScalar(3);
-    roomBeyondHeadroom = 8ull << 25;
+    roomBeyondHeadroom = c.roomMiB << 20;
     // The parallel build's other threads each hold a ring of their own
     // (address space reserved, touched only where a thread works).
-    const LayerGeometry g{2048, 4096, 1, 4, 2048u * 4096, 2048u * 4096, 2048u * 4096,
-                          2048u * 4096};
+    const Footprint footprint = c.planar ? Footprint::Disc : Footprint::Ball;
     const int rows = planCall(KernelOptions()).rowKernels->rowsInFlight;
     roomBeyondHeadroom += static_cast<unsigned long long>(
-        layeredWorkspaceBytes(g, Footprint::Ball, 3, rows, defaultThreadCount()) -
-        layeredWorkspaceBytes(g, Footprint::Ball, 3, rows, 1));
+        layeredWorkspaceBytes(c.geometry, footprint, 3, rows, defaultThreadCount()) -
+        layeredWorkspaceBytes(c.geometry, footprint, 3, rows, 1));
     mxTestOnFirstQuery(diameter.get(), capAddressSpace);
     try {
-      const HostArray result = callPlugin(volumetric(), {image.get(), diameter.get()});
+      const HostArray result =
+          callPlugin(c.planar ? planar() : volumetric(), {image.get(), diameter.get()});
       return std::string(result ? "result" : "no result");
     } catch (const std::exception& e) {
       return std::string(e.what());
@@ -279,5 +304,14 @@ TEST(CallMemory, TheInputImageIsGoneBeforeTheHostArrayIsMade) {
   });
   EXPECT_EQ(report, "result");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CallMemory,
+    ::testing::Values(
+        PeakCase{"volumetric_AnImageOfItsOwn", false, {4096, 2048, 1, 4}, 256,
+                 LayerGeometry{2048, 4096, 1, 4, kPlane, kPlane, kPlane, kPlane}},
+        PeakCase{"planar_ThroughTheResultsArray", true, {4096, 8192}, 320,
+                 LayerGeometry{8192, 1, 4096, 1, 8192, kPlane * 4, 8192, kPlane * 4}}),
+    [](const ::testing::TestParamInfo<PeakCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

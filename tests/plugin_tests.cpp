@@ -2,6 +2,7 @@
 // test host's libmx.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -57,6 +58,43 @@ TEST(Plugin, AsksTheHostForShapeAndElementsOnlyOfAcceptedArrays) {
     mxTestClearCallLog();
     callPlugin(volumetric(), {c.image.get(), diameter.get()});
     EXPECT_EQ(mxTestCallLog(), c.calls);
+  }
+}
+
+// A large one-channel plane goes through its result's host array, a plane
+// with a second channel through images of their own: the first channel's
+// result is the same, bit for bit, for an even and an odd width (the
+// export's halves then differ by a column), doubles and singles. Small
+// diameters: memcheck runs these tests too.
+TEST(Plugin, LargePlaneThroughItsResultsArrayAsWithImagesOfItsOwn) {
+  const struct {
+    int classId;
+    int rows, columns;
+    double diameter;
+  } cases[] = {{6, 1024, 2050, 3}, {7, 1024, 2049, 5}, {6, 2048, 1025, 3}};
+  for (const auto& c : cases) {
+    const std::size_t plane = static_cast<std::size_t>(c.rows) * c.columns;
+    std::vector<double> values(2 * plane);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      values[i] = static_cast<double>((i * 2654435761u) % 1000) / 999.0;
+    const std::vector<double> first(values.begin(), values.begin() + plane);
+    const HostArray one = c.classId == 6
+                              ? makeArrayOf<double>(6, {c.rows, c.columns}, first)
+                              : makeArrayOf<float>(7, {c.rows, c.columns},
+                                                   std::vector<float>(first.begin(), first.end()));
+    const HostArray two =
+        c.classId == 6
+            ? makeArrayOf<double>(6, {c.rows, c.columns, 2}, values)
+            : makeArrayOf<float>(7, {c.rows, c.columns, 2},
+                                 std::vector<float>(values.begin(), values.end()));
+    const HostArray diameter = makeScalar(c.diameter);
+    const HostArray r1 = callPlugin(planar(), {one.get(), diameter.get()});
+    const HostArray r2 = callPlugin(planar(), {two.get(), diameter.get()});
+    const std::vector<double> through = valuesOf(r1.get()), own = valuesOf(r2.get());
+    ASSERT_EQ(through.size(), plane);
+    ASSERT_EQ(own.size(), 2 * plane);
+    EXPECT_TRUE(std::equal(through.begin(), through.end(), own.begin()))
+        << c.rows << " x " << c.columns << ", class " << c.classId << ", D = " << c.diameter;
   }
 }
 
