@@ -455,3 +455,42 @@
 %! endfor
 %! osmericBlocks ("drain");
 %! remove_folder (folder);
+
+## A sync that fails names the path, with osmericBlocks or coreutils' sync;
+## one that works is silent.
+%!test
+%! folder = scratch_folder ();
+%! file = fullfile (folder, "synced.raw");
+%! write_bytes (file, uint8 (1:10));
+%! osmericSync ({file}, true);
+%! osmericSync ({file, folder}, false);
+%! for bad = {{fullfile(folder, "none.raw"), true}, {fullfile(folder, "none"), false}, ...
+%!            {"/dev/null", true}, {"/dev/null", false}}
+%!   [path, dataOnly] = bad{1}{:};
+%!   try
+%!     osmericSync ({path, folder}, dataOnly);
+%!     error ("no error raised");
+%!   catch err
+%!     assert (err.identifier, "Osmeric:writeFailed");
+%!     assert (strncmp (err.message, [path ": could not be synced to disk: "], numel (path) + 31), ...
+%!             "'%s' does not name %s", err.message, path);
+%!   end_try_catch
+%! endfor
+%! remove_folder (folder);
+
+## osmericBlocks' file facts are coreutils' stat's, to the nanosecond,
+## links followed; '' for a file that is not there.
+%!test
+%! if (exist ("osmericBlocks", "file") != 3)
+%!   return;
+%! endif
+%! folder = scratch_folder ();
+%! file = fullfile (folder, "facts.raw");
+%! write_bytes (file, uint8 (1:10));
+%! symlink (file, fullfile (folder, "link.raw"));
+%! paths = {file, fullfile(folder, "link.raw"), folder};
+%! [status, text] = system (["stat -L -c '%i %s %.9Y' -- " osmericShellWords(paths)]);
+%! assert (status, 0);
+%! assert (osmericBlocks ("stat", paths), strsplit (strtrim (text), "\n")');
+%! assert (osmericBlocks ("stat", {fullfile(folder, "none.raw")}), {""});
+%! remove_folder (folder);

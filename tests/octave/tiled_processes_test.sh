@@ -258,8 +258,12 @@ echo "job script: D = nine refused before any work"
 # Durable before marked, under strace: the data are synced after the last
 # tile written and before its marker is made; each marker's folder is
 # synced before the next tile is written; the plan and the header are
-# synced before they are renamed into place, and their folder after.
-strace -f -y -qq -e trace=fdatasync,fsync,rename,renameat2,openat,link,linkat -o "$scratch/trace" \
+# synced before they are renamed into place, and their folder after. With
+# osmericBlocks beside the plug-in, no process is started for a sync or a
+# file's facts: the syncs are its own system calls.
+blocks=0
+compgen -G "$osmeric_dir/osmericBlocks.*" > /dev/null && blocks=1
+strace -f -y -qq -e trace=fdatasync,fsync,rename,renameat2,openat,link,linkat,execve -o "$scratch/trace" \
   "$octave" -q -H --norc --no-window-system --eval "addpath('$osmeric_dir');
   OsmericFile('$scratch/in.mhd', 7, '$scratch/traced.mhd', $options, 'Verbose', false);"
 cmp "$scratch/traced.raw" "$scratch/expected.raw"
@@ -268,8 +272,9 @@ tiles=$(sed -n 's/^tiles \([0-9]*\)x\([0-9]*\)x\([0-9]*\)x\([0-9]*\),.*/\1 * \2 
           "$scratch/traced.mhd.tiles/plan")
 tiles=$((tiles))
 [[ $tiles -gt 1 ]] || { echo "strace: the plan has $tiles tiles, not several" >&2; exit 1; }
-awk -v tiles="$tiles" '
+awk -v tiles="$tiles" -v blocks="$blocks" '
   function fail(why) { print "strace: " why " (line " NR ": " $0 ")" > "/dev/stderr"; bad = 1; exit 1 }
+  /execve\("[^"]*\/(sync|stat|ln)"/ { if (blocks) fail("a process started beside osmericBlocks") }
   /openat\(.*traced\.raw", O_RDWR/ { if (folder_due) fail("tile written before the last marker was synced"); written = 1; synced = 0 }
   /fdatasync\(.*traced\.raw>\)/ { synced = 1 }
   /openat\(.*traced\.mhd\.tiles\/done\/tile-[0-9]+", O_WRONLY\|O_CREAT/ {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "term/thread_count.h"
@@ -230,6 +231,36 @@ void writeZeros(const std::string& path, std::uint64_t from, std::uint64_t count
                                                   " could not be written (" + systemError() + ")");
   });
   if (!file.close()) throw Failure(FailureKind::WriteFailed, "closing it after writing failed");
+}
+
+void syncPath(const std::string& path, bool dataOnly) {
+  // Read-only where it may be, so that a sync is never taken for a write;
+  // a file that cannot be read is opened for writing, as coreutils does.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  File file(fd);
+  if (file.fd() < 0) throw Failure(FailureKind::WriteFailed, "error opening it: " + systemError());
+  int done;
+  do {
+    done = dataOnly ? ::fdatasync(file.fd()) : ::fsync(file.fd());
+  } while (done != 0 && errno == EINTR);
+  if (done != 0) throw Failure(FailureKind::WriteFailed, "error syncing it: " + systemError());
+  if (!file.close()) throw Failure(FailureKind::WriteFailed, "error closing it: " + systemError());
+}
+
+bool fileFacts(const std::string& path, FileFacts& facts) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return false;
+  facts.inode = static_cast<std::uint64_t>(info.st_ino);
+  facts.bytes = static_cast<std::uint64_t>(info.st_size);
+#if defined(__APPLE__)
+  facts.seconds = info.st_mtimespec.tv_sec;
+  facts.nanoseconds = info.st_mtimespec.tv_nsec;
+#else
+  facts.seconds = info.st_mtim.tv_sec;
+  facts.nanoseconds = info.st_mtim.tv_nsec;
+#endif
+  return true;
 }
 
 }  // namespace osmeric_blocks

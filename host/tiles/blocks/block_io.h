@@ -56,6 +56,21 @@ void reserve(int fd, std::uint64_t bytes);
 void writeZeros(const std::string& path, std::uint64_t from, std::uint64_t count,
                 unsigned threads);
 
+// The file's data (dataOnly: fdatasync) or the file or folder with its
+// entries (fsync) on stable storage, as coreutils' sync does it, without
+// a process to start: WriteFailed with the system's reason otherwise.
+void syncPath(const std::string& path, bool dataOnly);
+
+// What stat(2) tells of the file a path leads to, links followed; false
+// when it cannot be told.
+struct FileFacts {
+  std::uint64_t inode = 0;
+  std::uint64_t bytes = 0;
+  std::int64_t seconds = 0;  // the modification time
+  long nanoseconds = 0;
+};
+bool fileFacts(const std::string& path, FileFacts& facts);
+
 // Calls work(first, count) over [0, total) in pieces of at least `grain`,
 // on up to `threads` threads, the caller's among them; the first exception
 // a piece throws is rethrown once every thread is joined.

@@ -5,6 +5,7 @@
 // or raises the job's error once everything is released. With one thread
 // a job runs when it is started.
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <octave/oct.h>
 
@@ -297,6 +299,54 @@ octave_value_list writeZeros(const octave_value_list& args) {
   return octave_value_list();
 }
 
+// The names of a cell of strings, or of one string.
+std::vector<std::string> pathsOf(const octave_value& value) {
+  if (value.is_string()) return {value.string_value()};
+  if (!value.iscellstr()) internal("the paths must be a cell of strings");
+  const Array<std::string> names = value.cellstr_value();
+  return std::vector<std::string>(names.data(), names.data() + names.numel());
+}
+
+// osmericBlocks('sync', paths, dataOnly): each path in turn, as coreutils'
+// sync (--data) does, in this process; the first that fails is named.
+octave_value_list syncPaths(const octave_value_list& args) {
+  if (args.length() != 3) internal("'sync' takes 2 arguments");
+  const bool dataOnly = args(2).bool_value();
+  std::string failed, failure;
+  for (const std::string& path : pathsOf(args(1))) {
+    try {
+      osmeric_blocks::syncPath(path, dataOnly);
+    } catch (const Failure& reason) {
+      if (failed.empty()) failed = path, failure = reason.what();
+    }
+  }
+  if (!failed.empty())
+    error_with_id("Osmeric:writeFailed", "%s: could not be synced to disk: %s", failed.c_str(),
+                  failure.c_str());
+  return octave_value_list();
+}
+
+// osmericBlocks('stat', paths): per path its inode, bytes and modification
+// time, as coreutils' stat -L -c '%i %s %.9Y' writes them; '' where there
+// is no such file.
+octave_value statPaths(const octave_value_list& args) {
+  if (args.length() != 2) internal("'stat' takes 1 argument");
+  const std::vector<std::string> paths = pathsOf(args(1));
+  Cell rows(dim_vector(static_cast<octave_idx_type>(paths.size()), 1));
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    osmeric_blocks::FileFacts facts;
+    std::string row;
+    if (osmeric_blocks::fileFacts(paths[k], facts)) {
+      char time[48];
+      std::snprintf(time, sizeof time, "%lld.%09ld", static_cast<long long>(facts.seconds),
+                    facts.nanoseconds);
+      row = std::to_string(facts.inode) + " " + std::to_string(facts.bytes) + " " + time;
+    }
+    rows(static_cast<octave_idx_type>(k)) = octave_value(row);
+  }
+  return octave_value(rows);
+}
+
 // Joins a job and takes it from the table; its error, if any, is raised
 // once the job is gone.
 octave_value wait(double id, bool raise) {
@@ -327,6 +377,8 @@ DEFUN_DLD(osmericBlocks, args, ,
           "@deftypefnx {} {@var{V} =} osmericBlocks ('wait', @var{job})\n"
           "@deftypefnx {} {@var{job} =} osmericBlocks ('size', @var{file}, @var{bytes}, @var{name})\n"
           "@deftypefnx {} {} osmericBlocks ('zeros', @var{file}, @var{from}, @var{bytes})\n"
+          "@deftypefnx {} {} osmericBlocks ('sync', @var{paths}, @var{dataOnly})\n"
+          "@deftypefnx {} {@var{rows} =} osmericBlocks ('stat', @var{paths})\n"
           "@deftypefnx {} {} osmericBlocks ('drain')\n"
           "@deftypefnx {} {@var{n} =} osmericBlocks ('threads')\n"
           "OsmericFile's reader and writer of large blocks of raw files.\n\n"
@@ -342,7 +394,11 @@ DEFUN_DLD(osmericBlocks, args, ,
           "@var{file} @var{bytes} long, reading as zeros, and returns the job that\n"
           "reserves its blocks (its error naming the file @var{name}), or 0 where\n"
           "the file system cannot: 'zeros' then\n"
-          "writes @var{bytes} zeros from byte @var{from} (0-based), at once. 'drain' joins\n"
+          "writes @var{bytes} zeros from byte @var{from} (0-based), at once. 'sync' puts\n"
+          "each of @var{paths} on stable storage (its data alone with @var{dataOnly}:\n"
+          "fdatasync; else fsync), raising Osmeric:writeFailed naming the first that\n"
+          "fails. 'stat' gives per path the line 'inode bytes seconds.nanoseconds' of\n"
+          "its modification time, links followed, or '' where there is none. 'drain' joins\n"
           "every job, its errors dropped, and frees the buffer kept for writes.\n"
           "@end deftypefn") {
   if (args.length() < 1 || !args(0).is_string()) internal("the first argument names what to do");
@@ -352,6 +408,8 @@ DEFUN_DLD(osmericBlocks, args, ,
     if (what == "write") return octave_value(startWrite(args));
     if (what == "zeros") return writeZeros(args);
     if (what == "size") return octave_value(sizeFile(args));
+    if (what == "sync") return syncPaths(args);
+    if (what == "stat") return statPaths(args);
   } catch (const std::bad_alloc&) {
     error_with_id("Osmeric:outOfMemory", "osmericBlocks: not enough memory for the block");
   }

@@ -11,8 +11,9 @@ function lines = osmericFileFacts(files)
 %   left out: on a network file system it differs from host to host, and
 %   the tasks of one run on several hosts must agree.
 %
-%   The times come from coreutils' stat (the hosts' own stat gives whole
-%   seconds); where that is missing, whole seconds are recorded.
+%   The times come from osmericBlocks where it is there, else coreutils'
+%   stat, in the same format (the hosts' own stat gives whole seconds);
+%   where both are missing, whole seconds are recorded.
 
   full = cellfun(@osmericFullPath, files, 'UniformOutput', false);
   facts = statFacts(full);
@@ -30,12 +31,16 @@ function facts = statFacts(files)
   for first = 1:step:numel(files)
     chunk = files(first:min(end, first + step - 1));
     status = 1;
-    if isunix && ~ismac
+    rows = {};
+    if isunix && osmericHasBlocks()
+      rows = osmericBlocks('stat', chunk);
+      status = any(cellfun(@isempty, rows));
+    elseif isunix && ~ismac
       [status, text] = system(['stat -L -c ''%i %s %.9Y'' -- ' osmericShellWords(chunk) ...
                                ' 2>/dev/null']);
-    end
-    if status == 0
-      rows = strsplit(strtrim(text), char(10));
+      if status == 0
+        rows = strsplit(strtrim(text), char(10));
+      end
     end
     if status ~= 0 || numel(rows) ~= numel(chunk)
       rows = wholeSeconds(chunk);
