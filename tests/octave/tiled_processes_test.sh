@@ -33,7 +33,8 @@ run "rand('state', 3); I = uint16(randi(65535, 48, 40, 60));
      fclose(fid);
      R = single(Osmeric(I, 7));
      fid = fopen('$scratch/expected.raw', 'w'); fwrite(fid, R, 'single'); fclose(fid);"
-# Tiles of 2 pages (each read with 3 pages of halo on either side): 30.
+# Tiles of whole rows, cut along the columns and the pages (the plan's
+# blocks, 1 x 3 x 6): each read with 3 of halo on either side.
 options="'MaxElements', 48 * 40 * 8"
 check() {
   test -f "$scratch/$1.mhd" || { echo "$1: no header" >&2; exit 1; }
@@ -117,8 +118,8 @@ check shared
 # third_party WRITER PATH SEED: a volume written by another tool, as users'
 # volumes are: "vtk", VTK's vtkMetaImageWriter (PATH.mhd and its .raw,
 # uint16, 48 x 40 x 60); "tifffile", one multi-page BigTIFF (uint8, 200
-# pages of 400 x 400), with numpy's array beside it (PATH.bytes, columns
-# fastest: the order OsmericFile gives the stack).
+# pages of 400 x 400); each with numpy's array beside it (PATH.bytes, the
+# first axis fastest: the order OsmericFile gives the volume).
 third_party() {
   /usr/bin/python3 - "$@" <<'PY'
 import sys
@@ -143,7 +144,7 @@ else:
     import tifffile
     values = rng.integers(0, 256, size=(200, 400, 400), dtype=np.uint8)
     tifffile.imwrite(path, values, photometric="minisblack", bigtiff=True)
-    values.tofile(path + ".bytes")
+values.tofile(path + ".bytes")
 PY
 }
 
@@ -229,6 +230,16 @@ grep -q "vtk.raw" "$scratch/fromvtk.log" || { cat "$scratch/fromvtk.log" >&2; ex
 [[ $(ls "$scratch/fromvtk.mhd.tiles/done" | wc -l) -eq $done_before && ! -e $scratch/fromvtk.mhd ]] ||
   { echo "VTK input rewritten: tiles added or a header written" >&2; exit 1; }
 echo "VTK input rewritten: the resume refused, no tile added"
+# Started again on VTK's new file: its blocks give the bits of one call on
+# numpy's reading of it.
+rm -rf "$scratch"/fromvtk.*
+run "$vtkcall);
+     fid = fopen('$scratch/vtk.mhd.bytes'); I = reshape(fread(fid, Inf, 'uint16=>uint16'), 48, 40, 60); fclose(fid);
+     fid = fopen('$scratch/fromvtk.raw'); R = reshape(fread(fid, Inf, 'single=>single'), 48, 40, 60); fclose(fid);
+     assert(isequal(R, single(Osmeric(I, 7))), 'VTK: other bits');"
+grep -q "^tiles 1x3x6x1," "$scratch/fromvtk.mhd.tiles/plan" ||
+  { grep tiles "$scratch"/fromvtk.mhd.tiles/plan* >&2; echo "VTK: not cut into blocks" >&2; exit 1; }
+echo "VTK input started again: blocks of whole rows, the bits of one call"
 
 # A start that fails (here the data file of zeros meets the file size
 # limit) leaves nothing that the next run trips over.
