@@ -69,13 +69,6 @@
 
 namespace {
 
-struct Case {
-  const char* name;
-  bool planar;
-  std::vector<int> dims;  // host order: rows, columns, pages
-  double diameter;
-};
-
 // What `processes` processes making the same calls at once give: a call's
 // median time, and the calls per second of all of them together (the sum of
 // each one's 1 / its median), which counts the processes the machine ran
@@ -262,18 +255,13 @@ int main(int argc, char** argv) {
   const int calls = argc > 6 ? std::atoi(argv[6]) : 5;
   const int rounds = argc > 7 ? std::atoi(argv[7]) : 3;
   const std::string filter = argc > 8 ? argv[8] : "";
-  const Case cases[] = {
-      {"volume 192^3, D = 15", false, {192, 192, 192}, 15},
-      {"volume 192x192x160, D = 9", false, {192, 192, 160}, 9},
-      {"volume 128^3, D = 15", false, {128, 128, 128}, 15},
-      {"volume 256^3, D = 9", false, {256, 256, 256}, 9},
-      {"volume 256^3, D = 15", false, {256, 256, 256}, 15},
-      {"plane 4096^2, D = 15", true, {4096, 4096}, 15},
+  std::vector<CallCase> cases = largeCallCases();
+  cases.insert(cases.end(), {
       // Small calls: the parallel build must not lose to one thread.
       {"volume 128^3, D = 3 (small)", false, {128, 128, 128}, 3},
       {"volume 64^3, D = 9 (small)", false, {64, 64, 64}, 9},
       {"plane 1024^2, D = 9 (small)", true, {1024, 1024}, 9},
-  };
+  });
   std::printf("%d processes for the ceiling (%ld cores online), median of %d calls, %d rounds\n",
               processes, cores, calls, rounds);
   std::printf("%-30s %10s %10s %10s %9s %9s %7s %10s %7s %8s %9s %7s %s\n", "case", "1 thread",
@@ -284,7 +272,7 @@ int main(int argc, char** argv) {
   if (static_cast<int>(threads.count()) != processes)
     std::printf("only %zu threads for the copies and the arithmetic\n", threads.count());
   bool allSame = true;
-  for (const Case& c : cases) {
+  for (const CallCase& c : cases) {
     if (std::string(c.name).find(filter) == std::string::npos) continue;
     const std::string one = c.planar ? argv[2] : argv[1];
     const std::string parallel = c.planar ? argv[4] : argv[3];

@@ -35,13 +35,6 @@
 
 namespace {
 
-struct Case {
-  const char* name;
-  bool planar;
-  std::vector<int> dims;
-  double diameter;
-};
-
 constexpr int kSteps = static_cast<int>(TimelineStep::Count);
 const char* const kStepNames[kSteps] = {"call (other)", "plan", "import", "integer check",
                                         "huge-page faults", "kernel", "rings", "host array",
@@ -114,7 +107,7 @@ Picture picture(const std::vector<TimelineEvent>& events, int slices) {
   return p;
 }
 
-void report(const Case& c, const std::vector<TimelineEvent>& events) {
+void report(const CallCase& c, const std::vector<TimelineEvent>& events) {
   constexpr int kFine = 20000, kColumns = 100;
   const Picture fine = picture(events, kFine);
   const double callMs = fine.sliceMs * kFine;
@@ -223,18 +216,11 @@ void reportWork(const std::vector<TimelineEvent>& median, bool planar, const mxA
 int main(int argc, char** argv) {
   const int calls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const std::string filter = argc > 2 ? argv[2] : "";
-  const Case cases[] = {
-      {"volume 192^3, D = 15", false, {192, 192, 192}, 15},
-      {"volume 192x192x160, D = 9", false, {192, 192, 160}, 9},
-      {"volume 128^3, D = 15", false, {128, 128, 128}, 15},
-      {"volume 256^3, D = 9", false, {256, 256, 256}, 9},
-      {"volume 256^3, D = 15", false, {256, 256, 256}, 15},
-      {"plane 4096^2, D = 15", true, {4096, 4096}, 15},
-  };
+  const std::vector<CallCase> cases = largeCallCases();
   std::printf("the median of %d calls after two; letters: ", calls);
   for (int k = 0; k < kSteps; ++k) std::printf("%c %s%s", kStepLetters[k], kStepNames[k],
                                                k + 1 < kSteps ? ", " : "\n");
-  for (const Case& c : cases) {
+  for (const CallCase& c : cases) {
     if (std::string(c.name).find(filter) == std::string::npos) continue;
     mxArray* image = randomImage(c.dims);
     mxArray* diameter = doubleScalar(c.diameter);
