@@ -236,30 +236,31 @@ bool addSegmentPairsWith(const RowSegment* segments, std::size_t count, std::siz
   return true;
 }
 
+// The rows' pixels in blocks of V vectors: whole blocks through `block`
+// where there is one, the last, narrower ones (and every block without
+// one) through the general loop.
+template <class Ops, int K, int V>
+void addBlocksWith(UnrolledBlock block, const RowSegment* segments, std::size_t count,
+                   std::size_t x0, std::size_t pixels, float* rows, std::size_t rowStride) {
+  forEachBlock<Ops::kWidth, V>(pixels, [&](auto vectors, std::size_t x) {
+    if (decltype(vectors)::value == V && block)
+      block(segments, x0 + x, rows + x, rowStride);
+    else
+      segmentBlock<Ops, K, decltype(vectors)::value>(segments, count, x0 + x, rows + x,
+                                                     rowStride);
+  });
+}
+
 template <class Ops, int K, int V>
 void addSegmentsWith(const RowSegment* segments, std::size_t count, std::size_t x0,
                      std::size_t pixels, float* rows, std::size_t rowStride) {
   static_assert(kPixelQuantum % Ops::kWidth == 0, "rows are whole vectors");
   constexpr int B = kSmallBallVectors<K, V>;
   if (const UnrolledBlock ball =
-          unrolledIfSame<Ops, K, B, Unrolled<3, true, K>>(segments, count)) {
-    forEachBlock<Ops::kWidth, B>(pixels, [&](auto vectors, std::size_t x) {
-      if (decltype(vectors)::value == B)
-        ball(segments, x0 + x, rows + x, rowStride);
-      else
-        segmentBlock<Ops, K, decltype(vectors)::value>(segments, count, x0 + x, rows + x,
-                                                       rowStride);
-    });
-    return;
-  }
-  const UnrolledBlock unrolled = unrolledFor<Ops, K, V>(segments, count);
-  forEachBlock<Ops::kWidth, V>(pixels, [&](auto vectors, std::size_t x) {
-    if (decltype(vectors)::value == V && unrolled)
-      unrolled(segments, x0 + x, rows + x, rowStride);
-    else
-      segmentBlock<Ops, K, decltype(vectors)::value>(segments, count, x0 + x, rows + x,
-                                                     rowStride);
-  });
+          unrolledIfSame<Ops, K, B, Unrolled<3, true, K>>(segments, count))
+    return addBlocksWith<Ops, K, B>(ball, segments, count, x0, pixels, rows, rowStride);
+  addBlocksWith<Ops, K, V>(unrolledFor<Ops, K, V>(segments, count), segments, count, x0, pixels,
+                           rows, rowStride);
 }
 
 // The wide shape's footprints: the disc of 9, whose nine rows all read a
@@ -274,13 +275,7 @@ bool addWideSegmentsWith(const RowSegment* segments, std::size_t count, std::siz
   const UnrolledBlock disc =
       unrolledIfSame<Ops, K, V, Unrolled<kWideDiscDiameter, false, K>>(segments, count);
   if (!disc) return false;
-  forEachBlock<Ops::kWidth, V>(pixels, [&](auto vectors, std::size_t x) {
-    if (decltype(vectors)::value == V)
-      disc(segments, x0 + x, rows + x, rowStride);
-    else
-      segmentBlock<Ops, K, decltype(vectors)::value>(segments, count, x0 + x, rows + x,
-                                                     rowStride);
-  });
+  addBlocksWith<Ops, K, V>(disc, segments, count, x0, pixels, rows, rowStride);
   return true;
 }
 
