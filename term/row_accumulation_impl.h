@@ -238,10 +238,12 @@ bool addSegmentPairsWith(const RowSegment* segments, std::size_t count, std::siz
 
 // The rows' pixels in blocks of V vectors: whole blocks through `block`
 // where there is one, the last, narrower ones (and every block without
-// one) through the general loop.
+// one) through the general loop. Inlined, so that each set's kernels stay
+// the functions that hold their loops.
 template <class Ops, int K, int V>
-void addBlocksWith(UnrolledBlock block, const RowSegment* segments, std::size_t count,
-                   std::size_t x0, std::size_t pixels, float* rows, std::size_t rowStride) {
+OSMERIC_ALWAYS_INLINE void addBlocksWith(UnrolledBlock block, const RowSegment* segments,
+                                          std::size_t count, std::size_t x0, std::size_t pixels,
+                                          float* rows, std::size_t rowStride) {
   forEachBlock<Ops::kWidth, V>(pixels, [&](auto vectors, std::size_t x) {
     if (decltype(vectors)::value == V && block)
       block(segments, x0 + x, rows + x, rowStride);
