@@ -26,13 +26,39 @@ double secondsOf(const std::function<void()>& work) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A schedule changed in one respect: each segment as `change` leaves it.
-using Change = std::function<void(ScheduledSegment&, std::size_t index)>;
+// A schedule changed in one respect.
+using Change = std::function<std::vector<ScheduledSegment>(std::vector<ScheduledSegment>)>;
 
 struct Variant {
   const char* name;
   Change change;
 };
+
+// Each segment as `change` leaves it.
+Change eachSegment(std::function<void(ScheduledSegment&, std::size_t index)> change) {
+  return [change](std::vector<ScheduledSegment> schedule) {
+    for (std::size_t i = 0; i < schedule.size(); ++i) change(schedule[i], i);
+    return schedule;
+  };
+}
+
+// The segments of each padded row as one, over the hull of their dx for all
+// the rows any of them has: the sums are not the ball's, only the count of
+// segments and additions a block would have if the rows a segment leaves
+// out added nothing.
+std::vector<ScheduledSegment> paddedRowsWhole(std::vector<ScheduledSegment> schedule) {
+  std::vector<ScheduledSegment> whole;
+  for (const ScheduledSegment& s : schedule) {
+    if (!whole.empty() && whole.back().step == s.step && whole.back().middle == s.middle) {
+      ScheduledSegment& w = whole.back();
+      w.length = s.dxFirst + s.length - w.dxFirst;
+      w.rows |= s.rows;
+    } else {
+      whole.push_back(s);
+    }
+  }
+  return whole;
+}
 
 struct Timing {
   double nsPerSegment, vectorAddsPerSecond;
@@ -79,23 +105,25 @@ int main(int argc, char** argv) {
   const unsigned allRows = (1u << kernels.rowsInFlight) - 1;
 
   const Variant variants[] = {
-      {"the ball's schedule", [](ScheduledSegment&, std::size_t) {}},
-      {"every segment for all rows", [&](ScheduledSegment& s, std::size_t) { s.rows = allRows; }},
-      {"one addend each, all rows", [&](ScheduledSegment& s, std::size_t) {
+      {"the ball's schedule", eachSegment([](ScheduledSegment&, std::size_t) {})},
+      {"every segment for all rows",
+       eachSegment([&](ScheduledSegment& s, std::size_t) { s.rows = allRows; })},
+      {"one addend each, all rows", eachSegment([&](ScheduledSegment& s, std::size_t) {
          s.rows = allRows;
          s.length = 1;
-       }},
-      {"one addend each, one row in turn", [&](ScheduledSegment& s, std::size_t i) {
+       })},
+      {"one addend each, one row in turn", eachSegment([&](ScheduledSegment& s, std::size_t i) {
          s.rows = 1u << (i % kernels.rowsInFlight);
          s.length = 1;
-       }},
+       })},
+      {"each padded row whole (not the sums)", paddedRowsWhole},
   };
   std::printf("set %s, %d rows in flight, ball of %d: %zu segments a block of %zu pixels\n",
               set.name, kernels.rowsInFlight, diameter, schedule.size(), kPixels);
-  std::printf("  %-34s %10s %14s %8s\n", "schedule", "ns/segment", "G vector adds/s", "share");
+  std::printf("  %-38s %8s %10s %14s %8s\n", "schedule", "segments", "ns/segment", "G vector adds/s",
+              "share");
   for (const Variant& v : variants) {
-    std::vector<ScheduledSegment> changed = schedule;
-    for (std::size_t i = 0; i < changed.size(); ++i) v.change(changed[i], i);
+    const std::vector<ScheduledSegment> changed = v.change(schedule);
     // Each case beside its own limit, the median of five turns.
     std::vector<double> shares;
     Timing t{};
@@ -107,7 +135,7 @@ int main(int argc, char** argv) {
       shares.push_back(t.vectorAddsPerSecond / limit);
     }
     std::sort(shares.begin(), shares.end());
-    std::printf("  %-34s %10.2f %14.2f %7.0f%%\n", v.name, t.nsPerSegment,
+    std::printf("  %-38s %8zu %10.2f %14.2f %7.0f%%\n", v.name, changed.size(), t.nsPerSegment,
                 t.vectorAddsPerSecond / 1e9, 100 * shares[2]);
   }
 }
