@@ -39,7 +39,8 @@ class StepThreads {
   void run(std::size_t units, const UnitWork& work, CancellationPoll* cancel = nullptr) const;
 
  private:
-  WorkerPool* pool_ = nullptr;
+  // Unused in a build without threads.
+  [[maybe_unused]] WorkerPool* pool_ = nullptr;
   std::size_t workers_ = 0;
 };
 
