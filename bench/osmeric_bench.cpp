@@ -6,7 +6,9 @@
 // The limits: 16 independent vector sums of the best instruction set, adding
 // only and with half the additions through the fused unit (multiplier 1,
 // the same rounding), and a plain copy of each input image into a result of
-// its size, on warm memory.
+// its size, on warm memory. The plane at D = 9 is also timed in its parts:
+// its sums on one group's padded rows held in the caches, against the fused
+// limit, and its ring's fill beside a plain copy of the same rows.
 //
 //   build/bench/osmeric_bench            (all cases)
 //   build/bench/osmeric_bench --benchmark_filter='plane.*floats/(shipped|limit)'
