@@ -6,7 +6,9 @@
 // The limits: 16 independent vector sums of the best instruction set, adding
 // only and with half the additions through the fused unit (multiplier 1,
 // the same rounding), and a plain copy of each input image into a result of
-// its size, on warm memory.
+// its size, on warm memory. The plane at D = 9 is also timed in its parts:
+// its sums on one group's padded rows held in the caches, against the fused
+// limit, and its ring's fill beside a plain copy of the same rows.
 //
 //   build/bench/osmeric_bench            (all cases)
 //   build/bench/osmeric_bench --benchmark_filter='plane.*floats/(shipped|limit)'
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -22,7 +25,9 @@
 #include <vector>
 
 #include "term/kernel_options.h"
+#include "term/layer_ring.h"
 #include "term/member_runs.h"
+#include "term/mirror_table.h"
 #include "term/plane_term.h"
 #include "term/instruction_sets.h"
 #include "term/volume_term.h"
@@ -146,6 +151,103 @@ void measure(benchmark::State& state, Case c, Kernel k) {
       benchmark::Counter(pixelsOf(c) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 
+// The plane's kernel in its parts, each beside its own ceiling: the rows'
+// sums of a whole image on one group's padded rows, held in the caches (its
+// additions over the fused limit), and the ring's fill of every input row
+// beside a plain copy of the same rows into the same slots.
+enum class Part { Sums, Fill, FillCopy };
+
+const char* partName(Part part) {
+  switch (part) {
+    case Part::Sums: return "sums";
+    case Part::Fill: return "fill";
+    case Part::FillCopy: return "fill-copy";
+  }
+  return "";
+}
+
+std::string partCaseName(const Case& c, Part part) {
+  return c.name() + "/part/" + partName(part);
+}
+
+// The shape of the plane's ordered sums: the set's wide one where it runs.
+struct PlaneShape {
+  int rows;
+  std::vector<ScheduledSegment> schedule;
+  bool wide;
+};
+
+PlaneShape planeShapeOf(const RowKernels& kernels, const std::vector<MemberRun>& runs) {
+  if (kernels.wideRowsInFlight > 0) {
+    PlaneShape wide{kernels.wideRowsInFlight, scheduleRows(runs, kernels.wideRowsInFlight), true};
+    std::vector<RowSegment> probe;
+    for (const ScheduledSegment& s : wide.schedule) probe.push_back({nullptr, s.length, s.rows});
+    if (kernels.addWideSegments(probe.data(), probe.size(), 0, 0, nullptr, 0)) return wide;
+  }
+  return {kernels.rowsInFlight, scheduleRows(runs, kernels.rowsInFlight), false};
+}
+
+void measurePart(benchmark::State& state, Case c, Part part) {
+  const RowKernels& kernels = *bestRowKernelSet().rowKernels.kernels;
+  const std::vector<MemberRun> runs = discRuns(c.g);
+  const PlaneShape shape = planeShapeOf(kernels, runs);
+  int reach = 0;
+  for (const MemberRun& r : runs) reach = std::max({reach, std::abs(r.outer), -r.dxFirst});
+  const std::size_t pixels = (c.w + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum;
+  const std::size_t rowLength = pixels + 2 * reach;
+  const int slots = 2 * reach + shape.rows;
+  std::vector<float> ring(rowLength * slots, 0.25f);
+  const CImg<float>& image = inputFor(c);
+  if (part == Part::Sums) {
+    std::vector<RowSegment> segments;
+    for (const ScheduledSegment& s : shape.schedule)
+      segments.push_back({ring.data() + rowLength * (s.step + reach) + reach + s.dxFirst,
+                          s.length, s.rows});
+    std::vector<float> rows(pixels * shape.rows);
+    const int groups = (c.h + shape.rows - 1) / shape.rows;
+    for (auto _ : state) {
+      for (int group = 0; group < groups; ++group) {
+        if (shape.wide)
+          kernels.addWideSegments(segments.data(), segments.size(), 0, pixels, rows.data(), pixels);
+        else
+          kernels.addSegments(segments.data(), segments.size(), 0, pixels, rows.data(), pixels);
+        benchmark::DoNotOptimize(rows.data());
+      }
+      benchmark::ClobberMemory();
+    }
+    state.counters["rows"] = shape.rows;
+    return;
+  }
+  const MirrorTable mirrorX(c.w, reach);
+  for (auto _ : state) {
+    for (int y = 0; y < c.h; ++y) {
+      const float* source = image.data() + static_cast<std::size_t>(c.w) * y;
+      float* row = ring.data() + rowLength * (y % slots);
+      if (part == Part::Fill)
+        padAddendRow(source, c.w, reach, mirrorX, row, rowLength, kernels.addendsOf);
+      else
+        std::memcpy(row + reach, source, sizeof(float) * c.w);
+    }
+    benchmark::DoNotOptimize(ring.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// The parts' additions: the sums of every group of the image, as many as
+// the whole kernel's (and the rows past the image's last).
+double partAdditions(const Case& c) {
+  const RowKernels& kernels = *bestRowKernelSet().rowKernels.kernels;
+  const std::vector<MemberRun> runs = discRuns(c.g);
+  const int rows = planeShapeOf(kernels, runs).rows;
+  const double groups = (c.h + rows - 1) / rows;
+  return memberCount(runs) * groups * rows * ((c.w + kPixelQuantum - 1) / kPixelQuantum * kPixelQuantum);
+}
+
+std::vector<Case>& partCases() {
+  static std::vector<Case> cases;
+  return cases;
+}
+
 double membersOf(const Case& c) {
   return memberCount(c.variant == Variant::Volume ? ballRuns(c.g) : discRuns(c.g));
 }
@@ -190,6 +292,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("  %-34s ordered / integer = %8.2f\n", base.c_str(), ordered->second / time);
     }
     printShares();
+    printParts();
     std::printf("instruction set: %s, threads: %u\n", bestRowKernelSet().name,
                 defaultThreadCount());
   }
@@ -225,6 +328,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("  %5.2f ms x %.2f", floor, ms / floor);
       }
       std::printf("\n");
+    }
+  }
+
+  void printParts() const {
+    if (partCases().empty()) return;
+    std::printf("\nThe plane's kernel in its parts (sums: one group's padded rows in the caches, "
+                "for every group;\nfill: every input row into the ring, beside a copy of the "
+                "same rows into the same slots):\n");
+    std::printf("  %-30s %8s %8s %8s %8s %8s %10s %8s\n", "case", "whole ms", "sums ms",
+                "share", "fill ms", "copy ms", "fill/copy", "whole");
+    for (const Case& c : partCases()) {
+      const double sums = median(partCaseName(c, Part::Sums));
+      const double fill = median(partCaseName(c, Part::Fill));
+      const double copy = median(partCaseName(c, Part::FillCopy));
+      const double whole = median(c.name() + "/shipped");
+      const double fusedMs = median(limitName(c, "add-fma"));
+      if (sums == 0.0 || fill == 0.0 || copy == 0.0 || whole == 0.0 || fusedMs == 0.0) continue;
+      const double fused = probeAdditions() / (fusedMs * 1e-3);
+      std::printf("  %-30s %8.2f %8.2f %7.0f%% %8.2f %8.2f %10.2f %7.0f%%\n", c.name().c_str(),
+                  whole, sums, 100.0 * partAdditions(c) / (sums * 1e-3) / fused, fill, copy,
+                  fill / copy, 100.0 * membersOf(c) * pixelsOf(c) / (whole * 1e-3) / fused);
     }
   }
 
@@ -271,6 +395,13 @@ void registerCase(const Case& c, std::vector<Kernel> kernels) {
   }
 }
 
+// The parts of a plane's case, after its limits and kernels.
+void registerParts(const Case& c) {
+  partCases().push_back(c);
+  for (Part part : {Part::Sums, Part::Fill, Part::FillCopy})
+    registerTimed(partCaseName(c, part), measurePart, c, part);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,6 +420,7 @@ int main(int argc, char** argv) {
   registerCase({Variant::Plane, 2048, 2048, 1, 3, Input::Floats}, {{Path::Shipped}});
   // The plane's masks at 9 are among the integer path's cases below.
   registerCase({Variant::Plane, 2048, 2048, 1, 9, Input::Floats}, againstReference);
+  registerParts({Variant::Plane, 2048, 2048, 1, 9, Input::Floats});
   for (int g : {5, 15, 31}) {
     registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Floats}, againstReference);
     registerCase({Variant::Plane, 2048, 2048, 1, g, Input::Mask}, {{Path::Shipped}, {Path::Ordered}});
