@@ -57,8 +57,9 @@ class RingMapping {
   void* ring(std::size_t i) const { return first_ ? first_ + i * stride_ : nullptr; }
 
  private:
-  void* mapped_ = nullptr;
-  std::size_t mappedBytes_ = 0;
+  // Unused where rings are never mapped (all but Linux).
+  [[maybe_unused]] void* mapped_ = nullptr;
+  [[maybe_unused]] std::size_t mappedBytes_ = 0;
   char* first_ = nullptr;  // on a huge-page boundary
   std::size_t stride_ = 0;
 };
