@@ -6,25 +6,16 @@
 // additions and loads.
 //
 //   build/bench/osmeric_segments [DIAMETER]      (default 9)
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include "limit_probe.h"
+#include "stopwatch.h"
 #include "term/member_runs.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsOf(const std::function<void()>& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A schedule changed in one respect.
 using Change = std::function<std::vector<ScheduledSegment>(std::vector<ScheduledSegment>)>;
@@ -134,8 +125,7 @@ int main(int argc, char** argv) {
       t = timeSchedule(kernels, changed, reach, width);
       shares.push_back(t.vectorAddsPerSecond / limit);
     }
-    std::sort(shares.begin(), shares.end());
     std::printf("  %-38s %8zu %10.2f %14.2f %7.0f%%\n", v.name, changed.size(), t.nsPerSegment,
-                t.vectorAddsPerSecond / 1e9, 100 * shares[2]);
+                t.vectorAddsPerSecond / 1e9, 100 * median(shares));
   }
 }

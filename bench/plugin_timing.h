@@ -1,26 +1,11 @@
 #pragma once
-// What the benchmarks that load the built plug-ins share: one stopwatch, the
-// median of a run's times, and a plug-in's calls timed as the host makes them.
-#include <algorithm>
-#include <chrono>
-#include <functional>
+// What the benchmarks that load the built plug-ins share: a plug-in's calls
+// timed as the host makes them (and the stopwatch they are timed with).
 #include <vector>
 
 #include "mex_plugin.h"
 #include "mx_test_host.h"
-
-// Seconds that `work` took.
-inline double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The upper of the two middle values for an even count.
-inline double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+#include "stopwatch.h"
 
 // Median seconds of `calls` calls after one to warm up; each result replaces
 // the one before in *result, which the caller destroys.

@@ -228,10 +228,11 @@ function OsmericFile(inPath, D, outPath, varargin)
   % slices are read whole, so they are cut into slabs of pages only.
   planOf = @(shape) osmericPlan('OsmericFile', src.size, r, planar, opts.MaxElements, ...
                                 opts.MemoryLimit, osmericTileBytes(src.class, false, coreBytes), shape);
+  slabs = planOf('slabs');
   if strcmp(src.kind, 'metaimage')
     plan = planOf('blocks');
   else
-    plan = planOf('slabs');
+    plan = slabs;
   end
   osmericSmallTiles('OsmericFile', plan, defaults);
   identity = inputIdentity(src);
@@ -243,7 +244,6 @@ function OsmericFile(inPath, D, outPath, varargin)
                                            outDims, varargin{:});
   % An output started when every input was cut into slabs goes on with the
   % slabs its plan records.
-  slabs = planOf('slabs');
   slabsText = planText(slabs, src, identity, r, g, planar, opts);
   [reserving, recorded] = agreePlan(state, text, slabsText, create);
   if recorded == 2
