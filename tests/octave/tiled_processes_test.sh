@@ -241,6 +241,35 @@ grep -q "^tiles 1x3x6x1," "$scratch/fromvtk.mhd.tiles/plan" ||
   { grep tiles "$scratch"/fromvtk.mhd.tiles/plan* >&2; echo "VTK: not cut into blocks" >&2; exit 1; }
 echo "VTK input started again: blocks of whole rows, the bits of one call"
 
+# VTK's file under an output whose plan records slabs of pages (as every
+# MetaImage was cut before blocks; its markers are the slabs'): the resume
+# goes on with the slabs, 30 of them, and gives the bits of one call on
+# numpy's reading. VTK's file then written again: the next run stops on the
+# plan, names the data file, and leaves the output as it was.
+rm -rf "$scratch"/fromvtk.*
+run "$vtkcall, 'Tiles', [1 2]);"
+plan="$scratch/fromvtk.mhd.tiles/plan"
+sed -i 's/^tiles 1x3x6x1, cores of .*/tiles 1x1x30x1, cores of 48x40x2x1/' "$plan"
+grep -q "^tiles 1x1x30x1," "$plan" || { cat "$plan" >&2; echo "slabs: plan not recorded" >&2; exit 1; }
+rm -f "$scratch"/fromvtk.mhd.tiles/done/tile-*
+run "$vtkcall);
+     fid = fopen('$scratch/vtk.mhd.bytes'); I = reshape(fread(fid, Inf, 'uint16=>uint16'), 48, 40, 60); fclose(fid);
+     fid = fopen('$scratch/fromvtk.raw'); R = reshape(fread(fid, Inf, 'single=>single'), 48, 40, 60); fclose(fid);
+     assert(isequal(R, single(Osmeric(I, 7))), 'VTK in slabs: other bits');"
+grep -q "^tiles 1x1x30x1," "$plan" && [[ $(ls "$scratch/fromvtk.mhd.tiles/done" | wc -l) -eq 30 ]] ||
+  { echo "VTK in slabs: not resumed with the recorded slabs" >&2; exit 1; }
+cp "$scratch/fromvtk.raw" "$scratch/fromvtk.before"
+third_party vtk "$scratch/vtk.mhd" 3
+if run "$vtkcall);" > "$scratch/fromvtk.log" 2>&1; then
+  echo "VTK in slabs, input rewritten: the run reported no error" >&2
+  exit 1
+fi
+grep -q "Osmeric:planMismatch\|differs from the one the output was started with" "$scratch/fromvtk.log" &&
+  grep -q "vtk.raw" "$scratch/fromvtk.log" || { cat "$scratch/fromvtk.log" >&2; exit 1; }
+cmp "$scratch/fromvtk.raw" "$scratch/fromvtk.before"
+grep -q "^tiles 1x1x30x1," "$plan" || { echo "VTK in slabs: the plan was rewritten" >&2; exit 1; }
+echo "VTK input in slabs: resumed with them, the bits of one call; rewritten, refused, the output as it was"
+
 # A start that fails (here the data file of zeros meets the file size
 # limit) leaves nothing that the next run trips over.
 if (trap '' XFSZ; ulimit -f 200
